@@ -34,13 +34,16 @@ endfunction()
 #            ThreadSanitizer.
 #   PARTS    lists of its arguments (test functions, or a part of its
 #            table), each run as a CTest entry of its own (see
-#            nalvo_test_entries).
+#            nalvo_test_entries). Where every part names its functions,
+#            the entry "<name>-parts" fails on a function none names.
 function(nalvo_test name)
     cmake_parse_arguments(ARG "GUI;THREADS" "" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
     nalvo_test_entries(${name} "${ARG_PARTS}" ${name})
     set(_offscreen ${_entries})
+    nalvo_test_parts_check(${name} "${ARG_PARTS}")
+    list(APPEND _offscreen ${_entries})
     set(_common "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
                 "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                 "QTEST_DISABLE_STACK_DUMP=1"
@@ -92,6 +95,33 @@ function(nalvo_test_entries name parts)
         endforeach()
     endif()
     set(_entries ${_names} PARENT_SCOPE)
+endfunction()
+
+# Where every part of a test program names the functions it runs, the
+# CTest entry <name>-parts, which fails naming each function of the program
+# (as it lists them) that no part names: a function added to the program
+# runs in some entry. A part that names none (--part k/n alone) runs every
+# function, and the program needs no such entry. The entry's name, if any,
+# goes to _entries in the caller.
+function(nalvo_test_parts_check name parts)
+    set(_entries "" PARENT_SCOPE)
+    if(NOT parts)
+        return()
+    endif()
+    set(_named "")
+    foreach(_part IN LISTS parts)
+        separate_arguments(_words UNIX_COMMAND "${_part}")
+        list(FILTER _words EXCLUDE REGEX "^--part$|^[0-9]+/[0-9]+$")
+        if(NOT _words)
+            return()
+        endif()
+        list(APPEND _named ${_words})
+    endforeach()
+    string(REPLACE ";" " " _named "${_named}")
+    add_test(NAME ${name}-parts
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DNAMED=${_named}"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestParts.cmake)
+    set(_entries ${name}-parts PARENT_SCOPE)
 endfunction()
 
 # nalvo_fuzzer(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir> [CORPUS_ONLY])

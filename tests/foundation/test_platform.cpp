@@ -1,19 +1,25 @@
 #include "foundation/fileutil.h"
 #include "foundation/messageloging.h"
 #include "foundation/platform/appfolders.h"
+#include "foundation/platform/asidewatch.h"
 #include "foundation/platform/desktopshell.h"
 #include "foundation/platform/diskcalls.h"
 #include "foundation/platform/diskprobes.h"
+#include "foundation/platform/nameremoval.h"
 #include "foundation/platform/volumesource.h"
+#include "tests/support/riffbytes.h"
+#include "tests/support/scratchdir.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -48,6 +54,8 @@ private slots:
     void messageFromWorkerIsQueued();
     void diskSyncOfFilesAndFolder();
     void diskCallsFailAsPlanned();
+    void watchedFolderTellsItsRemovalAsides_data();
+    void watchedFolderTellsItsRemovalAsides();
 };
 
 void TestPlatform::volumesFromEnvironment()
@@ -245,6 +253,58 @@ void TestPlatform::diskCallsFailAsPlanned()
     DiskFaults::Disarm();
     QCOMPARE(DiskLink(b.constData(), a.constData()), 0);
     QCOMPARE(DiskUnlink(a.constData()), 0);
+}
+
+// A folder followed by the kernel's news answers with the removal names it
+// holds at the call, whoever changed it: a save's record moved aside by
+// this process or by another, made there, put back or removed; also when
+// the kernel dropped news (its queue full) or the folder was replaced.
+void TestPlatform::watchedFolderTellsItsRemovalAsides_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("aside");   // the record stands aside after the change
+    QTest::newRow("moved aside by this process") << "moved" << true;
+    QTest::newRow("moved aside by another process") << "moved by another" << true;
+    QTest::newRow("written aside") << "written" << true;
+    QTest::newRow("moved aside and put back") << "put back" << false;
+    QTest::newRow("moved aside and removed") << "removed" << false;
+    QTest::newRow("moved aside once the kernel's queue is full") << "queue full" << true;
+    QTest::newRow("moved aside in a folder put in place of the followed one") << "folder replaced" << true;
+}
+
+void TestPlatform::watchedFolderTellsItsRemovalAsides()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, aside);
+    fixture::ScratchDir scratch;
+    const QString folder = scratch.path() + QStringLiteral("/DAY");
+    const QString record = folder + QStringLiteral("/.TKE001.nalvo-save");
+    const QString moved = RemovalAsideName(record);
+    QVERIFY(QDir().mkpath(folder) && fixture::WriteBytes(record, "a record"));
+    QCOMPARE(WatchedRemovalAsides(folder), QStringList());
+    if (change == QLatin1String("queue full")) {
+        // Two events a rename, past the most the kernel queues.
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        const int most = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 0;
+        if (most <= 0 || most > 1 << 20)
+            QSKIP("the kernel's queue of folder news is of no known size here");
+        const QByteArray names[2] = {QFile::encodeName(folder + "/a"), QFile::encodeName(folder + "/b")};
+        QVERIFY(fixture::WriteBytes(folder + "/a", "x"));
+        for (int i = 0; i <= most / 2; ++i)
+            QVERIFY(::rename(names[i % 2].constData(), names[1 - i % 2].constData()) == 0);
+    } else if (change == QLatin1String("folder replaced")) {
+        QVERIFY(QDir().rename(folder, folder + ".old") && QDir().mkpath(folder) && fixture::WriteBytes(record, "new"));
+    }
+    if (change == QLatin1String("written"))
+        QVERIFY(fixture::WriteBytes(moved, "a record"));
+    else if (change == QLatin1String("moved by another"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mv"), {record, moved}), 0);
+    else
+        QVERIFY(QFile::rename(record, moved));
+    QVERIFY(change != QLatin1String("put back") || QFile::rename(moved, record));
+    QVERIFY(change != QLatin1String("removed") || QFile::remove(moved));
+    QCOMPARE(RemovalAsidesIn(folder), aside ? QStringList{moved} : QStringList());
+    QCOMPARE(WatchedRemovalAsides(folder), aside ? QStringList{moved} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -3,6 +3,7 @@
 #include "foundation/filekey.h"
 #include "foundation/platform/diskcalls.h"
 #include "soundfile/filestatus.h"
+#include "soundfile/keptheads.h"
 #include "soundfile/riffwriter.h"
 #include "soundfile/soundfile.h"
 #include "tests/soundfile/soundfiletesthelpers.h"
@@ -63,6 +64,8 @@ private slots:
     void writersRefuse_data();
     void writersRefuse();
     void fileChangedBehindTheWalk();
+    void readStateProvesOnlyAnUnchangedFile_data();
+    void readStateProvesOnlyAnUnchangedFile();
     void refusedCutBackIsTold();
     void undoJudgesWhatTheFileHolds_data();
     void undoJudgesWhatTheFileHolds();
@@ -258,6 +261,52 @@ void TestSoundFileWrite::fileChangedBehindTheWalk()
     QCOMPARE(messages.Count(), 1);
     QVERIFY(messages.Text(0).contains(QLatin1String("changed")));
     QCOMPARE(FileBytes(path), before);
+}
+
+// A file found as a read found it holds what that read found, where it had
+// last changed well before the read: a change within a tick of the clock
+// after another may leave its change time as it was. Any difference since,
+// of its times alone too, and the file must be read again.
+void TestSoundFileWrite::readStateProvesOnlyAnUnchangedFile_data()
+{
+    QTest::addColumn<int>("changedBeforeMs");   // the file's change time, before the read
+    QTest::addColumn<QString>("since");         // what became of it after the read
+    QTest::addColumn<bool>("proves");
+    QTest::newRow("alike, changed well before the read") << 30 << "" << true;
+    QTest::newRow("alike, changed within the margin before the read") << 15 << "" << false;
+    QTest::newRow("alike, changed at the read's tick") << 0 << "" << false;
+    QTest::newRow("its change time moved") << 1000 << "changed" << false;
+    QTest::newRow("its modification time moved") << 1000 << "modified" << false;
+    QTest::newRow("its length kept, its times moved") << 1000 << "times" << false;
+    QTest::newRow("its length changed") << 1000 << "length" << false;
+    QTest::newRow("another file under its name, alike") << 1000 << "inode" << false;
+    QTest::newRow("never read") << 1000 << "unknown" << false;
+}
+
+void TestSoundFileWrite::readStateProvesOnlyAnUnchangedFile()
+{
+    QFETCH(int, changedBeforeMs);
+    QFETCH(QString, since);
+    QFETCH(bool, proves);
+    const auto shifted = [](timespec time, qint64 ns) {
+        const qint64 all = qint64(time.tv_sec) * 1000000000 + time.tv_nsec + ns;
+        return timespec{time_t(all / 1000000000), long(all % 1000000000)};
+    };
+    tyReadState read;
+    read.at = timespec{1700000000, 2000000};
+    read.state.nDevice = 2049;
+    read.state.nInode = 77;
+    read.state.nLength = since == QLatin1String("unknown") ? -1 : 48044;
+    read.state.changed = shifted(read.at, -qint64(changedBeforeMs) * 1000000);
+    read.state.modified = shifted(read.state.changed, -5000000);
+    tyFileState now = read.state;
+    if (since == QLatin1String("changed") || since == QLatin1String("times"))
+        now.changed = shifted(now.changed, 1000000);
+    if (since == QLatin1String("modified") || since == QLatin1String("times"))
+        now.modified = shifted(now.modified, 1000000);
+    now.nLength += since == QLatin1String("length") ? 2 : 0;
+    now.nInode += since == QLatin1String("inode") ? 1 : 0;
+    QCOMPARE(read.Proves(now), proves);
 }
 
 // A growth the card takes in part (a file size limit), whose cut back it

@@ -786,6 +786,9 @@ private slots:
             << "FZD001" << "one, take name" << QString() << QStringList{"FZD001_01.WAV"};
         QTest::newRow("another maker's two-channel file named like the take")
             << "CUB634" << "foreign" << QString() << QStringList();
+        // Each file tags the other's track: both are the take's, neither a
+        // copy of the other.
+        QTest::newRow("two tracks swapped by hand") << "SWP001" << "swapped" << QString() << QStringList();
         QTest::newRow("a second name of a member")
             << "LEN749" << "link"
             << "LEN749: LEN749-02.WAV is a second name of LEN749_02.WAV's file; a save of the take writes it too."
@@ -886,6 +889,10 @@ private slots:
             bytes.replace(bytes.indexOf("bext") + 8 + 256, 64, QByteArray(64, '\0'));
             QVERIFY(WriteBytes(members.takeAt(1), bytes));
             QVERIFY(WriteBytes(dir.filePath(id + "-02.WAV"), BuildMonoFile(other, 1)));
+        } else if (layout == "swapped") {
+            const QString aside = dir.filePath(QStringLiteral("swapping"));
+            QVERIFY(QFile::rename(members.at(0), aside) && QFile::rename(members.at(1), members.at(0))
+                    && QFile::rename(aside, members.at(1)));
         } else {
             QCOMPARE(::link(QFile::encodeName(members.at(1)).constData(),
                             QFile::encodeName(dir.filePath(id + "-02.WAV")).constData()),

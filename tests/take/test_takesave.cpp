@@ -183,7 +183,7 @@ private slots:
 private:
     // Another recording of the take put in place of member (renamed over
     // it, or written into it): a save of the take loaded before is refused.
-    void ReplaceByAnotherRecording(const QString& member, bool renamed);
+    void ReplaceByAnotherRecording(const QString& member, bool renamed, bool openedLater);
     QStringList Messages() const;
     void WalkSave(const QString& planName);
     void WalkUndoFromAside(const QString& planName);
@@ -663,16 +663,24 @@ void TestTakeSave::familyChangedSinceTheLoadIsRefused_data()
     // Another recording of the same take, of the member's length, its times
     // kept: renamed over the member, or its bytes written into it.
     QTest::addColumn<QString>("recording");
+    // The take opened well after its last write, as a card's takes are: a
+    // member found as the load read it is trusted unread, where the volume
+    // stamps every change.
+    QTest::addColumn<bool>("openedLater");
     // On ext4 the folder's time is put back, as a copier keeping folder
     // times does; on exFAT a rename changes no folder time at all.
-    QTest::newRow("member moved in, folder time put back") << false << true << false << QString();
-    QTest::newRow("member moved in on exFAT") << true << true << false << QString();
-    QTest::newRow("member moved out on exFAT") << true << false << false << QString();
-    QTest::newRow("member replaced by another take's file") << false << false << true << QString();
-    QTest::newRow("another recording renamed over a member") << false << false << false << "renamed";
-    QTest::newRow("another recording renamed over a member on exFAT") << true << false << false << "renamed";
-    QTest::newRow("another recording written into a member") << false << false << false << "written";
-    QTest::newRow("another recording written into a member on exFAT") << true << false << false << "written";
+    QTest::newRow("member moved in, folder time put back") << false << true << false << QString() << false;
+    QTest::newRow("member moved in on exFAT") << true << true << false << QString() << false;
+    QTest::newRow("member moved out on exFAT") << true << false << false << QString() << false;
+    QTest::newRow("member replaced by another take's file") << false << false << true << QString() << false;
+    QTest::newRow("another recording renamed over a member") << false << false << false << "renamed" << false;
+    QTest::newRow("another recording renamed over a member on exFAT") << true << false << false << "renamed" << false;
+    QTest::newRow("another recording written into a member") << false << false << false << "written" << false;
+    QTest::newRow("another recording renamed over a member, the take opened later")
+        << false << false << false << "renamed" << true;
+    QTest::newRow("another recording written into a member, the take opened later")
+        << false << false << false << "written" << true;
+    QTest::newRow("another recording written into a member on exFAT") << true << false << false << "written" << false;
 }
 
 void TestTakeSave::familyChangedSinceTheLoadIsRefused()
@@ -681,12 +689,13 @@ void TestTakeSave::familyChangedSinceTheLoadIsRefused()
     QFETCH(bool, movedIn);
     QFETCH(bool, replaced);
     QFETCH(QString, recording);
+    QFETCH(bool, openedLater);
     std::unique_ptr<ExfatVolume> volume(exfat ? new ExfatVolume(m_pDir->path()) : nullptr);
     NALVO_REQUIRE_EXFAT(volume);
     const QString day = (volume ? volume->Path() : m_pDir->path()) + QStringLiteral("/DAY/");
     const WrittenTake written = WriteFamily(day, QStringLiteral("MOV001"), 5, Layouts::Same);
     if (!recording.isEmpty()) {
-        ReplaceByAnotherRecording(written.files.at(4), recording == QLatin1String("renamed"));
+        ReplaceByAnotherRecording(written.files.at(4), recording == QLatin1String("renamed"), openedLater);
         return;
     }
     const QString fifth = written.files.at(4);
@@ -724,8 +733,10 @@ void TestTakeSave::familyChangedSinceTheLoadIsRefused()
         QVERIFY(!fresh.m_pbPresent[t] || fresh.m_SndFile[t].GetiXMLNotes().trimmed() != QLatin1String("changed"));
 }
 
-void TestTakeSave::ReplaceByAnotherRecording(const QString& member, bool renamed)
+void TestTakeSave::ReplaceByAnotherRecording(const QString& member, bool renamed, bool openedLater)
 {
+    if (openedLater)
+        QThread::msleep(60);   // well past the clock's tick and the proof's margin
     QSoundPerform take;
     QVERIFY(take.InitFilesZZ(QFileInfo(member).path() + QStringLiteral("/MOV001"), kExt));
     // The same take recorded again: its scene differs, its length and its
