@@ -269,7 +269,7 @@ void TestPlatform::watchedFolderTellsItsRemovalAsides_data()
     QTest::newRow("moved aside and put back") << "put back" << false;
     QTest::newRow("moved aside and removed") << "removed" << false;
     QTest::newRow("moved aside once the kernel's queue is full") << "queue full" << true;
-    QTest::newRow("moved aside in a folder put in place of the followed one") << "folder replaced" << true;
+    QTest::newRow("moved aside in another folder put in the followed one's place") << "folder replaced" << true;
 }
 
 void TestPlatform::watchedFolderTellsItsRemovalAsides()
@@ -280,20 +280,25 @@ void TestPlatform::watchedFolderTellsItsRemovalAsides()
     const QString folder = scratch.path() + QStringLiteral("/DAY");
     const QString record = folder + QStringLiteral("/.TKE001.nalvo-save");
     const QString moved = RemovalAsideName(record);
-    QVERIFY(QDir().mkpath(folder) && fixture::WriteBytes(record, "a record"));
+    // Where another folder is put in the followed one's place, the path is
+    // a link turned to it: the followed folder itself hears nothing of it.
+    const bool replaced = change == QLatin1String("folder replaced");
+    QVERIFY(QDir().mkpath(folder + (replaced ? ".A" : "")) && (!replaced || QFile::link(folder + ".A", folder)));
+    QVERIFY(fixture::WriteBytes(record, "a record"));
     QCOMPARE(WatchedRemovalAsides(folder), QStringList());
     if (change == QLatin1String("queue full")) {
-        // Two events a rename, past the most the kernel queues.
+        // A rename an event at least, past the most the kernel queues.
         QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
         const int most = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 0;
         if (most <= 0 || most > 1 << 20)
             QSKIP("the kernel's queue of folder news is of no known size here");
         const QByteArray names[2] = {QFile::encodeName(folder + "/a"), QFile::encodeName(folder + "/b")};
         QVERIFY(fixture::WriteBytes(folder + "/a", "x"));
-        for (int i = 0; i <= most / 2; ++i)
+        for (int i = 0; i <= most; ++i)
             QVERIFY(::rename(names[i % 2].constData(), names[1 - i % 2].constData()) == 0);
-    } else if (change == QLatin1String("folder replaced")) {
-        QVERIFY(QDir().rename(folder, folder + ".old") && QDir().mkpath(folder) && fixture::WriteBytes(record, "new"));
+    } else if (replaced) {
+        QVERIFY(QDir().mkpath(folder + ".B") && QFile::remove(folder) && QFile::link(folder + ".B", folder)
+                && fixture::WriteBytes(record, "a record"));
     }
     if (change == QLatin1String("written"))
         QVERIFY(fixture::WriteBytes(moved, "a record"));

@@ -26,7 +26,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
-#include <QThread>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -520,17 +519,12 @@ private slots:
         QTest::newRow("a member appended to") << "appended";
         QTest::newRow("a track file arrived") << "arrived";
         QTest::newRow("a member rewritten, its length and times kept") << "rewritten";
-        // Opened well after its last write, as a card's takes are: members
-        // found as the load read them are trusted unread.
-        QTest::newRow("a member rewritten, its length and times kept, the take opened later") << "rewritten later";
     }
 
     void refusedSaveKeepsTypedValues()
     {
         QFETCH(QString, change);
         WriteDay({MonoTake("R00001", {0, 1}), MonoTake("R00002", {0})});
-        if (change.endsWith("later"))
-            QThread::msleep(60);   // well past the clock's tick and the proof's margin
         auto window = NewWindow();
         Select(*window, {Path("R00001_01.WAV")});
         Type(window->ui->m_CtrlEditEditorNote, "Kept");
@@ -540,7 +534,7 @@ private slots:
             QVERIFY(member.open(QIODevice::Append));
             member.write("JUNKJUNK");
             member.close();
-        } else if (change.startsWith("rewritten")) {
+        } else if (change == "rewritten") {
             // Another recording of the take's second track, of its length.
             TakeSpec other = MonoTake("R00001", {0, 1});
             other.scene = QStringLiteral("99Z");

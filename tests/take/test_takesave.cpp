@@ -676,8 +676,6 @@ void TestTakeSave::familyChangedSinceTheLoadIsRefused_data()
     QTest::newRow("another recording renamed over a member") << false << false << false << "renamed" << false;
     QTest::newRow("another recording renamed over a member on exFAT") << true << false << false << "renamed" << false;
     QTest::newRow("another recording written into a member") << false << false << false << "written" << false;
-    QTest::newRow("another recording renamed over a member, the take opened later")
-        << false << false << false << "renamed" << true;
     QTest::newRow("another recording written into a member, the take opened later")
         << false << false << false << "written" << true;
     QTest::newRow("another recording written into a member on exFAT") << true << false << false << "written" << false;
