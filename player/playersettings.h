@@ -1,6 +1,8 @@
 #ifndef NALVO_PLAYER_PLAYERSETTINGS_H
 #define NALVO_PLAYER_PLAYERSETTINGS_H
 
+#include "foundation/settingsstore.h"
+
 #include <QString>
 
 // The player settings files (".idh"): the mixer strip of one take, or of a
@@ -36,10 +38,10 @@ bool SaveSettingsLabel(QString file, QString label);
 // Empty when the file or the key is missing.
 QString LoadSettingsLabel(QString file);
 // The file a writer puts at the given path (SettingsStore::WriteTarget):
-// the path itself, or its mirror-folder twin. Empty when the mirror
+// the path itself, or its mirror-folder twin. An empty path when the mirror
 // folder cannot be made, after a critical box
 // with the given title and text: shown once for a title, until the folder
 // can be made again.
-QString SettingsWritePath(const QString& file, const QString& errorTitle, const QString& errorText);
+SettingsStore::tyCopy SettingsWriteTarget(const QString& file, const QString& errorTitle, const QString& errorText);
 
 #endif
