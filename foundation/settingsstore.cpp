@@ -94,7 +94,7 @@ QStringList TakeTwins(const QString& file)
     const QString suffix = QLatin1Char('.') + base.suffix();
     QStringList twins{base.absoluteFilePath()};
     const QDir folder = base.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : folder.entryList({stem + QLatin1Char('*') + suffix}, QDir::Files, QDir::Name)) {
         bool number = false;
         if (name.startsWith(stem) && name.endsWith(suffix)
             && name.mid(stem.size(), name.size() - stem.size() - suffix.size()).toInt(&number) > 1 && number)
