@@ -141,31 +141,30 @@ void DlgMain::TellTakeTwin(const QString& twin, const QString& text)
 void DlgMain::SettleTakeTwin(const QString& file)
 {
     SettingsStore::tyCopy twin;
+    QString text;
     switch (SettingsStore::SettleTake(file, &twin)) {
     case SettingsStore::Settled::Nothing:
     case SettingsStore::Settled::Retired:
-        break;
+        return;
     case SettingsStore::Settled::Moved:
-        TellTakeTwin(twin.czPath, QStringLiteral("The mix of %1 kept in %2 while the card could not be written is "
-                                                 "newer than the card's: it is now stored beside the take.")
-                                      .arg(Native(file), Native(twin.czPath)));
+        text = QStringLiteral("The mix of %1 kept in %2 while the card could not be written is newer than the "
+                              "card's: it is now stored beside the take.");
         break;
     case SettingsStore::Settled::NotMoved:
-        TellTakeTwin(twin.czPath, QStringLiteral("The mix of %1 kept in %2 is newer than the card's and is the one "
-                                                 "used; it could not be stored beside the take (%3).")
-                                      .arg(Native(file), Native(twin.czPath), twin.czWhy));
+        text = QStringLiteral("The mix of %1 kept in %2 is newer than the card's and is the one used; it could "
+                              "not be stored beside the take (%3).");
         break;
     case SettingsStore::Settled::NotSynced:
-        TellTakeTwin(twin.czPath, QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take, which "
-                                                 "may not be on the disk yet (%3); the kept copy stays.")
-                                      .arg(Native(file), Native(twin.czPath), twin.czWhy));
+        text = QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take, which may not be on the "
+                              "disk yet (%3); the kept copy stays.");
         break;
     case SettingsStore::Settled::TwinStays:
-        TellTakeTwin(twin.czPath, QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take; the "
-                                                 "kept copy stays there (%3) and is not read.")
-                                      .arg(Native(file), Native(twin.czPath), twin.czWhy));
+        text = QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take; the kept copy stays "
+                              "there (%3) and is not read.");
         break;
     }
+    text = text.arg(Native(file), Native(twin.czPath));
+    TellTakeTwin(twin.czPath, twin.czWhy.isEmpty() ? text : text.arg(twin.czWhy));
 }
 
 void DlgMain::RetireTakeTwin(const QString& file)

@@ -9,6 +9,7 @@
 #include "fileprocess/processinformation.h"
 #include "fileprocess/processscan.h"
 #include "foundation/fileutil.h"
+#include "foundation/keywordfile.h"
 #include "foundation/messageloging.h"
 #include "foundation/platform/appfolders.h"
 #include "foundation/platform/diskprobes.h"
@@ -605,6 +606,9 @@ private slots:
             << true << false << false << false << QStringLiteral("one step");
         QTest::newRow("a take of the same name on another card")
             << true << false << false << false << QStringLiteral("other card");
+        // Kept by an earlier version, without the record of its take.
+        QTest::newRow("newer mix kept without its take's record")
+            << true << false << false << false << QStringLiteral("no record");
     }
 
     // Empty when the strips and the take's mixer show the volumes of the
@@ -684,7 +688,7 @@ private slots:
         const QStringList writers{QStringLiteral("window"),   QStringLiteral("another program"),
                                   QStringLiteral("hand"),     QStringLiteral("nobody"),
                                   QStringLiteral("refused"),  QStringLiteral("one step"),
-                                  QStringLiteral("other card")};
+                                  QStringLiteral("other card"),  QStringLiteral("no record")};
         const QString id = QStringLiteral("KIL%1").arg(writers.indexOf(writer) + 1, 3, 10, QLatin1Char('0'));
         TakeSpec spec = MonoTake(id, {0, 1, 2, 3});
         spec.bits = 16;
@@ -765,9 +769,21 @@ private slots:
             QCOMPARE(MixUsed(path, {5, 5, 5, 4}), QString());
             QCOMPARE(ReadAll(sidecar), onCard);
             used = {5, 5, 5, 4};
-        } else {
+        } else if (writer == QLatin1String("other card")) {
             SameNameOnAnotherCard(spec, twin);
             used = {5, 7, 7, 7};
+        } else {
+            // Read where newer, never moved onto the card nor removed; a
+            // mix the window stores then is the newer.
+            const QByteArray kept = WithoutKeyword(ReadAll(twin), QStringLiteral("#KEPT_FOR"));
+            QFile old(twin);
+            QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate) && old.write(kept) == kept.size());
+            old.close();
+            QCOMPARE(MixUsed(path, {5, 7, 7, 7}), QString());
+            QCOMPARE(ReadAll(sidecar), onCard);
+            SetVolumes(path, 0, 3, 2);
+            QCOMPARE(ReadAll(twin), kept);
+            used = {2, 2, 2, 7};
         }
 
         lock(true);
