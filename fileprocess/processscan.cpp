@@ -63,8 +63,8 @@ std::unique_ptr<tProcessInformation> LoadTake(const QString& tagName, const QStr
     info->czProject = project;
     info->czTakePath = takePath;
     info->czFilePath = filePath;
-    // A locked card's mix is the one the window shows: its mirror twin where
-    // changed there since the card's was stored, else the card's own.
+    // The take's mix is the one the window shows: the mix kept for it in
+    // the mirror folder where newer than the card's, else the card's own.
     const QString dayFolder = QStringLiteral("%1/%2/%3").arg(preProjectPath, project, day);
     const QString settings = SettingsStore::ReadTake(SettingsStore::TakeFile(dayFolder, tagName)).czPath;
     LoadSettingsLocal(settings, info->pnTrackVolume, info->pbTrackMute, info->pnPanLeft, info->pnPanRight,

@@ -196,10 +196,6 @@ bool SetLines(const QString& file, const QList<QPair<QString, QString>>& keyword
               const QString& from)
 {
     const QFileInfo info(file);
-    tyLines lines;
-    for (const QPair<QString, QString>& line : keywordValues)
-        lines.append({SingleLine(line.first), SingleLine(line.second)});
-
     const QString sourcePath = from.isEmpty() ? file : from;
     const bool sourceExists = QFileInfo::exists(sourcePath);
     QByteArray old;
@@ -210,7 +206,7 @@ bool SetLines(const QString& file, const QList<QPair<QString, QString>>& keyword
             return false;
         }
     }
-    const QByteArray text = WithValues(old, lines);
+    const QByteArray text = KeywordText(old, keywordValues);
     // The file holds them already: nothing is written, and a full or
     // locked card has nothing to refuse.
     if (sourceExists && text == old)
@@ -229,6 +225,34 @@ bool SetLines(const QString& file, const QList<QPair<QString, QString>>& keyword
     if (FirstRefusal(file, text) || told == RefusalTold::Always)
         TellSettingsNotWritten(file, why, info.exists(), replaced);
     return false;
+}
+
+QByteArray KeywordText(const QByteArray& source, const QList<QPair<QString, QString>>& keywordValues)
+{
+    if (keywordValues.isEmpty())
+        return source;
+    tyLines lines;
+    for (const QPair<QString, QString>& line : keywordValues)
+        lines.append({SingleLine(line.first), SingleLine(line.second)});
+    return WithValues(source, lines);
+}
+
+QByteArray WithoutKeyword(const QByteArray& source, const QString& keyword)
+{
+    const QByteArray wanted = SingleLine(keyword);
+    QByteArray kept;
+    bool skipValue = false;
+    for (int start = 0; start < source.size();) {
+        int end = source.indexOf('\n', start);
+        end = end < 0 ? source.size() : end + 1;
+        const QByteArray line = source.mid(start, end - start);
+        start = end;
+        const bool dropped = skipValue || WithoutLineEnd(line) == wanted;
+        skipValue = !skipValue && dropped;
+        if (!dropped)
+            kept.append(line);
+    }
+    return kept;
 }
 
 QString SettingsNotWrittenText(const QString& file, const QString& why, bool existed, bool replaced)

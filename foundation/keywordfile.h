@@ -58,6 +58,12 @@ bool SetLine(const QString& file, const QString& keyword, const QString& value,
 // told in one message.
 bool SetLines(const QString& file, const QList<QPair<QString, QString>>& keywordValues,
               RefusalTold told = RefusalTold::Always, const QString& from = QString());
+// The text SetLines writes: source's lines with the keywords' value lines
+// replaced or appended. Source as it is when there are none.
+QByteArray KeywordText(const QByteArray& source, const QList<QPair<QString, QString>>& keywordValues);
+// Source without the keyword's lines (the keyword line and its value
+// line), every other line as it was.
+QByteArray WithoutKeyword(const QByteArray& source, const QString& keyword);
 // Tells in one line through the message channel why a settings file was not
 // written (why: ReplaceFileWhole's answer) and what it holds now: its
 // previous settings when it existed, nothing when it did not, the new ones

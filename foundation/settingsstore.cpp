@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -57,6 +58,84 @@ bool TwinIsNewer(const QString& file, const QString& twin)
     return kept > own;
 }
 
+const QString kKeptForKey = QStringLiteral("#KEPT_FOR");
+const QString kPresetPrefix = QStringLiteral("Preset_");
+
+// A preset's file (PresetFile): a take's name has six characters at most.
+bool IsPresetFile(const QString& file) { return QFileInfo(file).fileName().startsWith(kPresetPrefix); }
+
+// What a take's twin records: the take's file by its folder's real path,
+// percent-encoded (one field, whatever the path holds).
+QString KeptForValue(const QString& file)
+{
+    const QFileInfo info(file);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(info.absolutePath());
+    return QString::fromLatin1(QUrl::toPercentEncoding(folder + QLatin1Char('/') + info.fileName(), "/"));
+}
+
+// The record a twin holds; empty without one.
+QString KeptFor(const QString& twin)
+{
+    QFileRead reader(twin);
+    QString value;
+    if (reader.open(QIODevice::ReadOnly) && reader.FindKeyword(kKeptForKey))
+        reader.Extract(0, &value);
+    return value;
+}
+
+// The twins of the file's name: the name itself first, then the names
+// given to takes of that name kept since ("<name>~2.idh", ...).
+QStringList TakeTwins(const QString& file)
+{
+    const QFileInfo base(MirrorTwinPath(file));
+    const QString stem = base.completeBaseName() + QLatin1Char('~');
+    const QString suffix = QLatin1Char('.') + base.suffix();
+    QStringList twins{base.absoluteFilePath()};
+    const QDir folder = base.absoluteDir();
+    for (const QString& name : folder.entryList({stem + QLatin1Char('*') + suffix}, QDir::Files, QDir::Name)) {
+        bool number = false;
+        if (name.startsWith(stem) && name.endsWith(suffix)
+            && name.mid(stem.size(), name.size() - stem.size() - suffix.size()).toInt(&number) > 1 && number)
+            twins << folder.absoluteFilePath(name);
+    }
+    return twins;
+}
+
+// The twin kept for this take (its record names the file); empty when none.
+QString OwnTwin(const QString& file)
+{
+    const QString kept = KeptForValue(file);
+    for (const QString& twin : TakeTwins(file))
+        if (QFileInfo::exists(twin) && KeptFor(twin) == kept)
+            return twin;
+    return QString();
+}
+
+// The twin a take reads: its own, else one of its name without a record.
+QString TwinOfTake(const QString& file)
+{
+    const QString own = OwnTwin(file);
+    if (!own.isEmpty())
+        return own;
+    const QString base = MirrorTwinPath(file);
+    return QFileInfo::exists(base) && KeptFor(base).isEmpty() ? base : QString();
+}
+
+// Where a take without a twin of its own is kept: its name unless a file
+// (another take's twin) holds it, else the first numbered name no file
+// holds; the other take's twin stays as it is.
+QString FreeTwin(const QString& file)
+{
+    const QString base = MirrorTwinPath(file);
+    QString twin = base;
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    for (int n = 2; QFileInfo(twin).isFile(); ++n)
+        twin = base.left(dot) + QStringLiteral("~%1").arg(n) + base.mid(dot);
+    return twin;
+}
+
 // 0 when the name is gone, else the error number.
 int RemoveFile(const QString& path)
 {
@@ -76,6 +155,26 @@ Settled RemoveOlderTwin(const QString& twin, QString* why, Settled gone)
     return Settled::TwinStays;
 }
 
+// The twin's bytes, its record left out, under the file's name through the
+// disk calls, read back; the twin goes once the move stands.
+Settled MoveTwinIn(const QString& file, const QString& twin, QString* why)
+{
+    QFile kept(twin);
+    QByteArray bytes;
+    if (!kept.open(QIODevice::ReadOnly) || (bytes = kept.readAll(), kept.error() != QFileDevice::NoError)) {
+        *why = kept.errorString();
+        return Settled::NotMoved;
+    }
+    // Over the older file only: one made since by another writer stays.
+    const SafeOutput::Replace replace
+        = QFileInfo::exists(file) ? SafeOutput::Replace::Existing : SafeOutput::Replace::Never;
+    bool replaced = false;
+    *why = ReplaceFileWhole(file, WithoutKeyword(bytes, kKeptForKey), &replaced, replace);
+    if (!why->isEmpty())
+        return replaced ? Settled::NotSynced : Settled::NotMoved;
+    return RemoveOlderTwin(twin, why, Settled::Moved);
+}
+
 }  // namespace
 
 QString TakeFile(const QString& audioPath)
@@ -91,36 +190,45 @@ QString TakeFile(const QString& folder, const QString& takeName)
 
 QString PresetFile(const QDir& settingsFolder, int n)
 {
-    return settingsFolder.absolutePath() + QLatin1Char('/') + QString::asprintf("Preset_%d.idh", n - 1);
+    return settingsFolder.absolutePath() + QLatin1Char('/') + kPresetPrefix + QStringLiteral("%1.idh").arg(n - 1);
 }
 
 tyCopy ReadTake(const QString& file)
 {
-    if (file.isEmpty() || FolderWritable(file))
-        return {file, false, QString()};
-    const QString twin = MirrorTwinPath(file);
-    if (!QFileInfo::exists(twin) || !TwinIsNewer(file, twin))
-        return {file, false, QString()};
-    return {twin, true, QStringLiteral("its folder cannot be written")};
+    const QString twin = file.isEmpty() ? QString() : TwinOfTake(file);
+    if (twin.isEmpty() || !TwinIsNewer(file, twin))
+        return {file, false, QString(), QString()};
+    return {twin, true, QStringLiteral("kept there after the take's own copy"), QString()};
 }
 
 tyCopy ReadPreset(const QString& file)
 {
     const QString twin = MirrorTwinPath(file);
     if (!HoldsMix(twin) || !TwinIsNewer(file, twin))
-        return {file, false, QString()};
+        return {file, false, QString(), QString()};
     if (!QFileInfo::exists(file))
-        return {twin, true, QStringLiteral("the settings folder does not hold it")};
-    return {twin, true, QStringLiteral("saved there after the settings folder's copy")};
+        return {twin, true, QStringLiteral("the settings folder does not hold it"), QString()};
+    return {twin, true, QStringLiteral("saved there after the settings folder's copy"), QString()};
 }
 
 tyCopy WriteTarget(const QString& file)
 {
     if (FolderWritable(file))
-        return {file, false, QString()};
+        return {file, false, QString(), QString()};
     if (const int error = MakeFolderAndParent(QAll_GetMirrorPathFolder()))
-        return {QString(), true, SystemErrorText(error)};
-    return {MirrorTwinPath(file), true, QStringLiteral("its folder cannot be written")};
+        return {QString(), true, SystemErrorText(error), QString()};
+    const QString why = QStringLiteral("its folder cannot be written");
+    if (IsPresetFile(file))
+        return {MirrorTwinPath(file), true, why, QString()};
+    const QString own = OwnTwin(file);
+    return {own.isEmpty() ? FreeTwin(file) : own, true, why, KeptForValue(file)};
+}
+
+QList<QPair<QString, QString>> KeptForLines(const tyCopy& target)
+{
+    if (target.czKeptFor.isEmpty())
+        return {};
+    return {{kKeptForKey, target.czKeptFor}};
 }
 
 bool HoldsMix(const QString& file)
@@ -144,44 +252,41 @@ bool HoldsMix(const QString& file)
 Settled SettlePreset(const QString& file, tyCopy* copy)
 {
     const QString twin = MirrorTwinPath(file);
-    *copy = {twin, true, QString()};
+    *copy = {twin, true, QString(), QString()};
     QString* why = &copy->czWhy;
     if (!FolderWritable(file) || !QFileInfo::exists(twin))
         return Settled::Nothing;
-    if (HoldsMix(twin) && TwinIsNewer(file, twin)) {
-        QFile kept(twin);
-        QByteArray bytes;
-        if (!kept.open(QIODevice::ReadOnly) || (bytes = kept.readAll(), kept.error() != QFileDevice::NoError)) {
-            *why = kept.errorString();
-            return Settled::NotMoved;
-        }
-        // Over the older file only: one made since by another writer stays.
-        const SafeOutput::Replace replace
-            = QFileInfo::exists(file) ? SafeOutput::Replace::Existing : SafeOutput::Replace::Never;
-        bool replaced = false;
-        *why = ReplaceFileWhole(file, bytes, &replaced, replace);
-        if (!why->isEmpty())
-            return replaced ? Settled::NotSynced : Settled::NotMoved;
-    } else if (!HoldsMix(file)) {
-        // A twin with a name alone, and no preset in the folder: left as it is.
+    if (HoldsMix(twin) && TwinIsNewer(file, twin))
+        return MoveTwinIn(file, twin, why);
+    // A twin with a name alone, and no preset in the folder: left as it is.
+    if (!HoldsMix(file))
         return Settled::Nothing;
-    }
-    // The folder's file is the preset now, its twin older or the same.
+    // The folder's file is the preset, its twin older or the same.
     return RemoveOlderTwin(twin, why, Settled::Moved);
 }
 
 Settled SettleTake(const QString& file, tyCopy* copy)
 {
-    const QString twin = MirrorTwinPath(file);
-    *copy = {twin, true, QString()};
-    if (file.isEmpty() || !FolderWritable(file) || !QFileInfo::exists(twin) || TwinIsNewer(file, twin))
+    const QString twin = file.isEmpty() ? QString() : OwnTwin(file);
+    *copy = {twin, true, QString(), QString()};
+    if (twin.isEmpty() || !FolderWritable(file) || !TwinIsNewer(file, twin))
+        return Settled::Nothing;
+    return MoveTwinIn(file, twin, &copy->czWhy);
+}
+
+Settled RetireTake(const QString& file, tyCopy* copy)
+{
+    const QString twin = file.isEmpty() ? QString() : OwnTwin(file);
+    *copy = {twin, true, QString(), QString()};
+    if (twin.isEmpty() || !FolderWritable(file) || !QFileInfo::exists(file) || TwinIsNewer(file, twin))
         return Settled::Nothing;
     return RemoveOlderTwin(twin, &copy->czWhy, Settled::Retired);
 }
 
 bool Reset(const QString& file)
 {
-    const bool twinGone = RemoveFile(MirrorTwinPath(file)) == 0;
+    const QString twin = OwnTwin(file);
+    const bool twinGone = twin.isEmpty() || RemoveFile(twin) == 0;
     return twinGone && (!QFileInfo::exists(file) || RemoveFile(file) == 0);
 }
 

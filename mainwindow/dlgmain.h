@@ -461,15 +461,20 @@ private:
     // where newer (SettingsStore::SettlePreset); what stays is told, an
     // older copy that cannot be removed once.
     void SettlePresets();
-    // A take's mirror twin older than the mix on its writable card is
-    // removed (SettingsStore::SettleTake); one that stays is told once.
+    // A take's own mirror twin newer than the mix on its writable card
+    // moves in (SettingsStore::SettleTake); what came of it told once.
     void SettleTakeTwin(const QString& file);
+    // After the take's mix was stored on its card: its own older twin is
+    // removed (SettingsStore::RetireTake); one that stays is told once.
+    void RetireTakeTwin(const QString& file);
+    void TellTakeTwin(const QString& twin, const QString& text);
     // The preset entry as the disk holds preset index: "Empty", "N.A", or
     // its name with Apply Preset.
     void ShowPreset(int index);
     // The name box shows the name of a preset that holds a mix.
     bool m_bPresetNamed = false;
-    // Older mirror copies of presets and takes told as staying.
+    // Older mirror copies of presets told as staying, and what was told
+    // of takes' kept mixes.
     QSet<QString> m_TwinsTold;
     static constexpr int kPresets = 5;
     void ConnectEditorSignals();

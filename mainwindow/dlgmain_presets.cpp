@@ -36,14 +36,17 @@ short PanCode(int left, int right)
 }
 
 // Replaces the settings file by a copy of source, whole or not at all, where
-// the store writes it: a failure leaves the previous settings in place.
+// the store writes it (a take's twin with its record): a failure leaves the
+// previous settings in place.
 bool ReplaceByCopy(const QString& source, const QString& file)
 {
     QFile in(source);
-    const QString target = SettingsStore::WriteTarget(file).czPath;
-    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
+    const SettingsStore::tyCopy target = SettingsStore::WriteTarget(file);
+    if (target.czPath.isEmpty() || !in.open(QIODevice::ReadOnly))
         return false;
-    return ReplaceFileWhole(target, in.readAll()).isEmpty();
+    const QByteArray bytes = in.readAll();
+    return in.error() == QFileDevice::NoError
+           && ReplaceFileWhole(target.czPath, KeywordText(bytes, SettingsStore::KeptForLines(target))).isEmpty();
 }
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -118,25 +121,61 @@ bool DlgMain::SaveSettings(QString file, const QString* label)
 void DlgMain::LoadSettings(const QString& file)
 {
     SettleTakeTwin(file);
-    // A write-protected card: the mirror folder's copy when the mix was
-    // changed since the card was locked, and not stored on the card since;
-    // else the card's own file.
+    // The mirror folder's copy when the mix was changed since the card was
+    // locked, and not stored on the card since (one that could not move
+    // in); else the card's own file.
     const SettingsStore::tyCopy read = SettingsStore::ReadTake(file);
     LoadSettingsFrom(read.czPath, read.bMirror);
+}
+
+void DlgMain::TellTakeTwin(const QString& twin, const QString& text)
+{
+    // Each state of a kept mix told once.
+    const QString key = twin + QLatin1Char('\n') + text;
+    if (m_TwinsTold.contains(key))
+        return;
+    m_TwinsTold.insert(key);
+    SendUserMessage(QStringLiteral("Mix settings"), text, 0, 3);
 }
 
 void DlgMain::SettleTakeTwin(const QString& file)
 {
     SettingsStore::tyCopy twin;
-    if (SettingsStore::SettleTake(file, &twin) != SettingsStore::Settled::TwinStays
-        || m_TwinsTold.contains(twin.czPath))
+    QString text;
+    switch (SettingsStore::SettleTake(file, &twin)) {
+    case SettingsStore::Settled::Nothing:
+    case SettingsStore::Settled::Retired:
         return;
-    // Older than the card's mix, it is never read: said once.
-    m_TwinsTold.insert(twin.czPath);
-    SendUserMessage(QStringLiteral("Mix settings"),
-                    QStringLiteral("An older copy of the mix of %1 stays in %2 (%3); the one beside the take is read.")
-                        .arg(Native(file), Native(twin.czPath), twin.czWhy),
-                    0, 3);
+    case SettingsStore::Settled::Moved:
+        text = QStringLiteral("The mix of %1 kept in %2 while the card could not be written is newer than the "
+                              "card's: it is now stored beside the take.");
+        break;
+    case SettingsStore::Settled::NotMoved:
+        text = QStringLiteral("The mix of %1 kept in %2 is newer than the card's and is the one used; it could "
+                              "not be stored beside the take (%3).");
+        break;
+    case SettingsStore::Settled::NotSynced:
+        text = QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take, which may not be on the "
+                              "disk yet (%3); the kept copy stays.");
+        break;
+    case SettingsStore::Settled::TwinStays:
+        text = QStringLiteral("The newer mix of %1 kept in %2 is stored beside the take; the kept copy stays "
+                              "there (%3) and is not read.");
+        break;
+    }
+    text = text.arg(Native(file), Native(twin.czPath));
+    TellTakeTwin(twin.czPath, twin.czWhy.isEmpty() ? text : text.arg(twin.czWhy));
+}
+
+void DlgMain::RetireTakeTwin(const QString& file)
+{
+    SettingsStore::tyCopy twin;
+    if (SettingsStore::RetireTake(file, &twin) != SettingsStore::Settled::TwinStays)
+        return;
+    // Older than the mix just stored, it is never read.
+    TellTakeTwin(twin.czPath,
+                 QStringLiteral("An older copy of the mix of %1 stays in %2 (%3); the one beside the take is read.")
+                     .arg(Native(file), Native(twin.czPath), twin.czWhy));
 }
 
 void DlgMain::LoadSettingsFrom(const QString& file, bool mirror)
@@ -373,6 +412,8 @@ void DlgMain::LoadConfigToPlayer(short n)
         // Default removes the takes' settings; a preset replaces them whole,
         // through a copy renamed over the old file (its twin on a locked card).
         const bool done = n == 0 ? SettingsStore::Reset(target) : ReplaceByCopy(preset, target);
+        if (done && n != 0)
+            RetireTakeTwin(target);
         qDebug("LoadConfigToPlayer %s: %s", qPrintable(target), done ? "done" : "failed");
         if (!done)
             failed << QFileInfo(target).fileName();

@@ -115,8 +115,11 @@ void DlgMain::CloseTakeInPlayer()
 {
     // Written while the take is still loaded, even when its player was
     // already deleted through the take's link.
-    if (m_bStripChanged && m_SndPerform.m_nFileCount > 0)
-        SaveSettings(TakeSettingsFilePath(m_SndPerform.m_SndFile[m_SndPerform.GetFirstTrack()].GetPath()));
+    if (m_bStripChanged && m_SndPerform.m_nFileCount > 0) {
+        const QString file = TakeSettingsFilePath(m_SndPerform.m_SndFile[m_SndPerform.GetFirstTrack()].GetPath());
+        if (SaveSettings(file))
+            RetireTakeTwin(file);
+    }
     m_bStripChanged = false;
     if (!m_pPlayer)
         return;

@@ -77,7 +77,7 @@ QString FlagsLine(const bool* values, int count)
 
 } // namespace
 
-QString SettingsWritePath(const QString& file, const QString& errorTitle, const QString& errorText)
+SettingsStore::tyCopy SettingsWriteTarget(const QString& file, const QString& errorTitle, const QString& errorText)
 {
     // The titles whose box was shown since the folder was last made: a
     // failure that lasts is told once, not at every take change.
@@ -91,15 +91,16 @@ QString SettingsWritePath(const QString& file, const QString& errorTitle, const 
     } else if (target.bMirror) {
         told.clear();
     }
-    return target.czPath;
+    return target;
 }
 
 bool SaveSettingsLocal(QString file, short* volume, short* panLeft, short* panRight, bool* mute, bool, bool,
                        bool* swapMS, short* rotate, int minTrack, int compact, const QString* label)
 {
-    file = SettingsWritePath(file, QStringLiteral("Save mix settings"),
-                             QStringLiteral("Unable to create local folder\nto save mix settings !"));
-    if (file.isEmpty() || !volume || !panLeft || !panRight || !mute || !swapMS)
+    const SettingsStore::tyCopy target
+        = SettingsWriteTarget(file, QStringLiteral("Save mix settings"),
+                              QStringLiteral("Unable to create local folder\nto save mix settings !"));
+    if (target.czPath.isEmpty() || !volume || !panLeft || !panRight || !mute || !swapMS)
         return false;
     short codes[kTracks];
     for (int t = 0; t < kTracks; ++t)
@@ -118,8 +119,12 @@ bool SaveSettingsLocal(QString file, short* volume, short* panLeft, short* panRi
         lines.append({QStringLiteral("#COMPACT"), QString::number(compact)});
     if (label)
         lines.append({kLabelKey, *label});
+    // A take's mix kept aside carries its record, and starts from the copy
+    // the take reads: its card's file, or the mix kept for it before.
+    lines.append(SettingsStore::KeptForLines(target));
+    const QString from = target.czKeptFor.isEmpty() ? QString() : SettingsStore::ReadTake(file).czPath;
     // A failure is told by the writer; the file is then as it was.
-    return SetLines(file, lines);
+    return SetLines(target.czPath, lines, RefusalTold::Always, from);
 }
 
 int LoadSettingsLocal(QString file, short* volume, bool* mute, short* pan, bool* swapMS, int* rotate,
@@ -185,8 +190,9 @@ bool SaveSettingsLabel(QString file, QString label)
         return false;
     if (LoadSettingsLabel(preset) == label)
         return true;
-    file = SettingsWritePath(file, QStringLiteral("Save preset name"),
-                             QStringLiteral("Unable to create local folder\nto save preset settings !"));
+    file = SettingsWriteTarget(file, QStringLiteral("Save preset name"),
+                               QStringLiteral("Unable to create local folder\nto save preset settings !"))
+               .czPath;
     return !file.isEmpty() && SetLine(file, kLabelKey, label, RefusalTold::Once, preset);
 }
 

@@ -1,13 +1,16 @@
 #ifndef NALVO_PLAYER_PLAYERSETTINGS_H
 #define NALVO_PLAYER_PLAYERSETTINGS_H
 
+#include "foundation/settingsstore.h"
+
 #include <QString>
 
 // The player settings files (".idh"): the mixer strip of one take, or of a
 // preset, as a keyword file. Each writer replaces the file whole, its keys
 // in one write; when the folder that should hold the file is write-protected
-// (a locked card), the file goes to the mirror folder under the same name
-// (SettingsStore finds it for the readers). Readers clamp every
+// (a locked card), the file goes to the mirror folder under the same name,
+// a take's with the record of its take (SettingsStore finds it for the
+// readers). Readers clamp every
 // value to its range and return a mask of the keys that took defaults:
 // 1 volume, 2 mute, 4 routing, 8 M/S, 16 rotation, 32 minimum track,
 // 64 compact; 127 when the file does not exist, 0 when it does not open.
@@ -36,10 +39,10 @@ bool SaveSettingsLabel(QString file, QString label);
 // Empty when the file or the key is missing.
 QString LoadSettingsLabel(QString file);
 // The file a writer puts at the given path (SettingsStore::WriteTarget):
-// the path itself, or its mirror-folder twin. Empty when the mirror
+// the path itself, or its mirror-folder twin. An empty path when the mirror
 // folder cannot be made, after a critical box
 // with the given title and text: shown once for a title, until the folder
 // can be made again.
-QString SettingsWritePath(const QString& file, const QString& errorTitle, const QString& errorText);
+SettingsStore::tyCopy SettingsWriteTarget(const QString& file, const QString& errorTitle, const QString& errorText);
 
 #endif

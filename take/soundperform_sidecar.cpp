@@ -45,8 +45,8 @@ QString QSoundPerform::SidecarPath() const
 
 bool QSoundPerform::LoadPlayerSettings(QString path)
 {
-    // A write-protected card: the mirror folder's copy, when the mix was
-    // changed since the card was locked and not stored on the card since.
+    // The mirror folder's copy kept for this take, when the mix was changed
+    // while the card was locked and not stored on the card since.
     path = SettingsStore::ReadTake(path).czPath;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;

@@ -9,6 +9,7 @@
 #include "fileprocess/processinformation.h"
 #include "fileprocess/processscan.h"
 #include "foundation/fileutil.h"
+#include "foundation/keywordfile.h"
 #include "foundation/messageloging.h"
 #include "foundation/platform/appfolders.h"
 #include "foundation/platform/diskprobes.h"
@@ -597,6 +598,17 @@ private slots:
             << true << false << false << false << QStringLiteral("another program");
         QTest::newRow("newer mix written into the card's file by hand, locked again")
             << true << false << false << false << QStringLiteral("hand");
+        QTest::newRow("newer kept mix, the card writable again")
+            << true << false << false << false << QStringLiteral("nobody");
+        QTest::newRow("newer kept mix the unlocked card refuses")
+            << true << false << false << false << QStringLiteral("refused");
+        QTest::newRow("kept mix and the card's in one 2 s step")
+            << true << false << false << false << QStringLiteral("one step");
+        QTest::newRow("a take of the same name on another card")
+            << true << false << false << false << QStringLiteral("other card");
+        // Kept by an earlier version, without the record of its take.
+        QTest::newRow("newer mix kept without its take's record")
+            << true << false << false << false << QStringLiteral("no record");
     }
 
     // Empty when the strips and the take's mixer show the volumes of the
@@ -614,17 +626,70 @@ private slots:
         return QString();
     }
 
+    // Empty when File Process reads the volumes of the first tracks for the
+    // take, alone in its folder.
+    static QString Processed(const QString& path, const QList<int>& volumes)
+    {
+        QSoundPerform loader;
+        QList<tProcessInformation*> takes;
+        auto release = qScopeGuard([&] { qDeleteAll(takes); });
+        const QFileInfo day(QFileInfo(path).absolutePath());
+        if (!procscan::ScanDayFolder(day.filePath(), day.path(), QString(), day.fileName(), &loader, &takes)
+            || takes.size() != 1)
+            return QStringLiteral("File Process found %1 takes").arg(takes.size());
+        for (int t = 0; t < volumes.size(); ++t) {
+            if (takes[0]->pnTrackVolume[t] != volumes[t])
+                return QStringLiteral("File Process: track %1 at %2, not %3")
+                    .arg(t + 1)
+                    .arg(takes[0]->pnTrackVolume[t])
+                    .arg(volumes[t]);
+        }
+        return QString();
+    }
+
+    // Empty when a new window and File Process use the volumes for the
+    // take; told: what the window told.
+    QString MixUsed(const QString& path, const QList<int>& volumes, QStringList* told = nullptr)
+    {
+        auto window = NewWindow();
+        QSignalSpy messages(global_pLogger, &MessageLoging::signal_message);
+        SelectOneRow(*window, m_czDay1);
+        if (!Open(*window, path))
+            return QStringLiteral("not opened");
+        const QString shown = Shown(*window, volumes);
+        window.reset();
+        for (int m = 0; told && m < messages.size(); ++m)
+            told->append(messages.at(m).at(1).toString());
+        return shown.isEmpty() ? Processed(path, volumes) : shown;
+    }
+
+    // The window opens the take, sets tracks first..first+count-1 to the
+    // volume and opens it again (which stores the change).
+    void SetVolumes(const QString& path, int first, int count, int volume)
+    {
+        auto window = NewWindow();
+        SelectOneRow(*window, m_czDay1);
+        QVERIFY(Open(*window, path));
+        for (int t = first; t < first + count; ++t)
+            window->m_pSliderVolume[t]->setValue(volume);
+        QVERIFY(Open(*window, path));
+    }
+
     // A take's mix on the card (tracks 1-3 at one level) changed while the
     // card is locked (tracks 2-4): kept in the mirror folder. Unlocked, the
-    // window shows the card's mix, and a newer one is stored there by the
-    // window (which then removes the older kept mix), another copy of the
-    // program or a text editor. Locked again, the window and File Process
-    // read the card's newer mix, the kept one left as it is.
+    // newer kept mix is shown, used and moved onto the card; then a newer
+    // one is stored there by the window, another copy of the program or a
+    // text editor. Locked again, the window and File Process read the
+    // card's newest mix. The kept mix goes only once the card holds it or
+    // a newer mix the window stored; another card's take of the same name
+    // never removes it.
     void NewerMixOnUnlockedCard(const QString& writer)
     {
-        const QString id = writer == QLatin1String("window")            ? QStringLiteral("KIL001")
-                           : writer == QLatin1String("another program") ? QStringLiteral("KIL002")
-                                                                        : QStringLiteral("KIL003");
+        const QStringList writers{QStringLiteral("window"),   QStringLiteral("another program"),
+                                  QStringLiteral("hand"),     QStringLiteral("nobody"),
+                                  QStringLiteral("refused"),  QStringLiteral("one step"),
+                                  QStringLiteral("other card"),  QStringLiteral("no record")};
+        const QString id = QStringLiteral("KIL%1").arg(writers.indexOf(writer) + 1, 3, 10, QLatin1Char('0'));
         TakeSpec spec = MonoTake(id, {0, 1, 2, 3});
         spec.bits = 16;
         spec.frames = 48000;
@@ -632,7 +697,11 @@ private slots:
         const QString sidecar = DlgMain::TakeSettingsFilePath(path + QStringLiteral("_01.WAV"));
         const QString twin = MirrorTwinPath(sidecar);
         const QString folder = QFileInfo(sidecar).absolutePath();
-        auto removeTwin = qScopeGuard([&] { QFile::remove(twin); });
+        auto removeTwins = qScopeGuard([&] {
+            QDir mirror(QAll_GetMirrorPathFolder());
+            for (const QString& name : mirror.entryList({id + QLatin1Char('*')}, QDir::Files))
+                mirror.remove(name);
+        });
         short volume[24], pan[24];
         bool mute[24] = {}, swap[12] = {};
         std::fill(volume, volume + 24, short(4));
@@ -643,56 +712,133 @@ private slots:
         QVERIFY(card.open(QIODevice::ReadWrite)
                 && card.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         card.close();
-        const WritabilityProbe locked = [folder](const QString& asked) { return QDir(asked) != QDir(folder); };
-        const auto lock = [&locked](bool on) { SetWritabilityProbe(on ? locked : WritabilityProbe()); };
+        const auto lockFolder = [](const QString& locked) {
+            SetWritabilityProbe([locked](const QString& asked) { return QDir(asked) != QDir(locked); });
+        };
+        const auto lock = [&](bool on) { on ? lockFolder(folder) : SetWritabilityProbe(WritabilityProbe()); };
         auto unlock = qScopeGuard([] { SetWritabilityProbe(WritabilityProbe()); });
         lock(true);
-        auto window = NewWindow();
-        SelectOneRow(*window, m_czDay1);
-        QVERIFY(Open(*window, path));
-        QCOMPARE(Shown(*window, {5, 5, 5, 4}), QString());
-        for (int t = 1; t < 4; ++t)
-            window->m_pSliderVolume[t]->setValue(7);
-        window.reset();
+        QCOMPARE(MixUsed(path, {5, 5, 5, 4}), QString());
+        SetVolumes(path, 1, 3, 7);
         QVERIFY(QFile::exists(twin));
 
         lock(false);
+        const QByteArray onCard = ReadAll(sidecar);
+        // What the window and File Process use with the card locked again.
+        QList<int> used{2, 2, 2, 4};
+        bool twinStays = true;
         std::fill(volume, volume + 3, short(2));
         if (writer == QLatin1String("window")) {
-            window = NewWindow();
-            SelectOneRow(*window, m_czDay1);
-            QVERIFY(Open(*window, path));
-            QCOMPARE(Shown(*window, {5, 5, 5, 4}), QString());
-            for (int t = 0; t < 3; ++t)
-                window->m_pSliderVolume[t]->setValue(2);
-            QVERIFY(Open(*window, path));
+            QCOMPARE(MixUsed(path, {5, 7, 7, 7}), QString());
             QVERIFY(!QFile::exists(twin));
-            window.reset();
+            SetVolumes(path, 0, 3, 2);
+            used = {2, 2, 2, 7};
+            twinStays = false;
         } else if (writer == QLatin1String("another program")) {
             QVERIFY(SaveSettingsLocal(sidecar, volume, pan, pan, mute, false, false, swap, nullptr, -1, -1));
-        } else {
+        } else if (writer == QLatin1String("hand")) {
             QByteArray text = ReadAll(sidecar);
             QVERIFY(text.contains("\r\n5|5|5|4|"));
             text.replace("\r\n5|5|5|4|", "\r\n2|2|2|4|");
             QVERIFY(card.open(QIODevice::WriteOnly | QIODevice::Truncate) && card.write(text) == text.size());
             card.close();
+        } else if (writer == QLatin1String("nobody")) {
+            // Moved onto the card at the opening, told once, without its record.
+            QStringList told;
+            QCOMPARE(MixUsed(path, {5, 7, 7, 7}, &told), QString());
+            QVERIFY(!QFile::exists(twin));
+            QVERIFY(ReadAll(sidecar).contains("\r\n5|7|7|7|") && !ReadAll(sidecar).contains("#KEPT_FOR"));
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(QStringLiteral("is now stored beside the take")), qPrintable(told.first()));
+            used = {5, 7, 7, 7};
+            twinStays = false;
+        } else if (writer == QLatin1String("refused")) {
+            RefusedMoveKeepsKeptMix(path, twin);
+            QCOMPARE(ReadAll(sidecar), onCard);
+            used = {5, 7, 7, 7};
+        } else if (writer == QLatin1String("one step")) {
+            // The card's file at a whole even second (a FAT card's time),
+            // the kept mix 1 s later: alike, the card's read.
+            QFile kept(twin);
+            const QDateTime even = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 2 * 2 - 600);
+            QVERIFY(card.open(QIODevice::ReadWrite) && card.setFileTime(even, QFileDevice::FileModificationTime));
+            card.close();
+            QVERIFY(kept.open(QIODevice::ReadWrite)
+                    && kept.setFileTime(even.addSecs(1), QFileDevice::FileModificationTime));
+            kept.close();
+            QCOMPARE(MixUsed(path, {5, 5, 5, 4}), QString());
+            QCOMPARE(ReadAll(sidecar), onCard);
+            used = {5, 5, 5, 4};
+        } else if (writer == QLatin1String("other card")) {
+            SameNameOnAnotherCard(spec, twin);
+            used = {5, 7, 7, 7};
+        } else {
+            // Read where newer, never moved onto the card nor removed; a
+            // mix the window stores then is the newer.
+            const QByteArray kept = WithoutKeyword(ReadAll(twin), QStringLiteral("#KEPT_FOR"));
+            QFile old(twin);
+            QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate) && old.write(kept) == kept.size());
+            old.close();
+            QCOMPARE(MixUsed(path, {5, 7, 7, 7}), QString());
+            QCOMPARE(ReadAll(sidecar), onCard);
+            SetVolumes(path, 0, 3, 2);
+            QCOMPARE(ReadAll(twin), kept);
+            used = {2, 2, 2, 7};
         }
 
         lock(true);
-        window = NewWindow();
+        QCOMPARE(MixUsed(path, used), QString());
+        QCOMPARE(QFile::exists(twin), twinStays);
+    }
+
+    // The unlocked card refuses every write: the kept mix is shown and used
+    // at each opening, the failure told once, and the kept mix stays.
+    void RefusedMoveKeepsKeptMix(const QString& path, const QString& twin)
+    {
+        tyDiskFaultPlan full;
+        full.eKind = DiskCall::Write;
+        full.nNth = 1;
+        full.nError = ENOSPC;
+        full.bPersistent = true;
+        auto window = NewWindow();
+        QSignalSpy messages(global_pLogger, &MessageLoging::signal_message);
         SelectOneRow(*window, m_czDay1);
-        QVERIFY(Open(*window, path));
-        QCOMPARE(Shown(*window, {2, 2, 2, 4}), QString());
+        DiskFaults::Arm(full);
+        auto disarm = qScopeGuard([] { DiskFaults::Disarm(); });
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(Open(*window, path));
+            QCOMPARE(Shown(*window, {5, 7, 7, 7}), QString());
+        }
+        QCOMPARE(Processed(path, {5, 7, 7, 7}), QString());
+        DiskFaults::Disarm();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.first().at(1).toString().contains(QStringLiteral("could not be stored beside the take")),
+                 qPrintable(messages.first().at(1).toString()));
         window.reset();
-        QCOMPARE(QFile::exists(twin), writer != QLatin1String("window"));
-        QSoundPerform loader;
-        QList<tProcessInformation*> takes;
-        auto release = qScopeGuard([&] { qDeleteAll(takes); });
-        const QFileInfo day(folder);
-        QVERIFY(procscan::ScanDayFolder(folder, day.path(), QString(), day.fileName(), &loader, &takes));
-        QCOMPARE(takes.size(), 1);
-        for (int t = 0; t < 4; ++t)
-            QCOMPARE(int(takes[0]->pnTrackVolume[t]), int(volume[t]));
+        QVERIFY(QFile::exists(twin));
+    }
+
+    // Card A's take kept a mix while A was locked. A take of the same name
+    // on card B, writable, gets a mix stored and is opened again; then B is
+    // locked and its mix changed again: kept under a second name. A's kept
+    // mix stays as it was.
+    void SameNameOnAnotherCard(const TakeSpec& spec, const QString& twin)
+    {
+        const QByteArray kept = ReadAll(twin);
+        const QString pathB = WriteConstantTake(m_czWork + QStringLiteral("/CARD_B/") + spec.id, spec, {1, 2, 3, 4});
+        QVERIFY(!pathB.isEmpty());
+        auto removeB = qScopeGuard([&] { QDir(m_czWork + QStringLiteral("/CARD_B")).removeRecursively(); });
+        QCOMPARE(MixUsed(pathB, {4, 4, 4, 4}), QString());
+        SetVolumes(pathB, 0, 3, 3);
+        QCOMPARE(MixUsed(pathB, {3, 3, 3, 4}), QString());
+        QCOMPARE(ReadAll(twin), kept);
+        const QString folderB = QFileInfo(pathB).absolutePath();
+        SetWritabilityProbe([folderB](const QString& asked) { return QDir(asked) != QDir(folderB); });
+        SetVolumes(pathB, 2, 1, 1);
+        QCOMPARE(MixUsed(pathB, {3, 3, 1, 4}), QString());
+        SetWritabilityProbe(WritabilityProbe());
+        QCOMPARE(ReadAll(twin), kept);
+        QVERIFY(QFile::exists(twin.chopped(4) + QStringLiteral("~2.idh")));
     }
 
     // A locked card shows the mix stored on it; a change goes to the

@@ -1,6 +1,7 @@
 // The player settings files: round trips, read masks, clamped garbage,
 // labels and the mirror folder of a write-protected card.
 #include "foundation/fileutil.h"
+#include "foundation/keywordfile.h"
 #include "foundation/messageloging.h"
 #include "foundation/platform/diskprobes.h"
 #include "foundation/settingsstore.h"
@@ -369,6 +370,10 @@ void TestPlayerSettings::failedWriteKeepsOldFileWhole_data()
             qPrintable(QStringLiteral("Preset_0.idh moved in over an older one, each call failing: %1").arg(plan)))
             << "Preset_0.idh moved in over" << plan;
     }
+    // A take's mix kept while its card was locked, newer than the card's:
+    // moved onto the card unlocked, its record left out.
+    QTest::newRow("ABC123.idh moved in over an older one, each call failing: EIO") << "ABC123.idh moved in over"
+                                                                                  << "EIO";
     // A mirror copy as old as the folder's file or older (written within
     // one 2 s step of a FAT card's clock): removed, the folder's file read
     // and left whole, a copy that stays never read.
@@ -447,6 +452,15 @@ void TestPlayerSettings::failedWriteKeepsOldFileWhole()
     auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
     const QString twin = MirrorTwinPath(path);
     QByteArray before, after;
+    // A take's mix kept while its card is locked: its twin, with its record.
+    const auto keep = [&](bool change) {
+        if (preset)
+            return WriteBytes(twin, change ? after : before);
+        SetWritabilityProbe([folder](const QString& asked) { return QDir(asked) != QDir(folder); });
+        const bool kept = write(path, change);
+        SetWritabilityProbe(nullptr);
+        return kept;
+    };
     // The two files a write may leave.
     QVERIFY(QDir().mkpath(folder) && write(path, false));
     before = ReadAll(path);
@@ -460,17 +474,19 @@ void TestPlayerSettings::failedWriteKeepsOldFileWhole()
     job.begin = [&] {
         messages.clear();
         if (olderTwin)
-            return ReadAll(path) == after && WriteBytes(twin, before) && OlderOrOneStep(twin, path, preset);
+            return ReadAll(path) == after && keep(false) && OlderOrOneStep(twin, path, preset);
         if (over && !(QFile::remove(path) && write(path, false) && MakeOlder(path)))
             return false;
         if (moveIn)
-            return (over || QFile::remove(path) || !QFile::exists(path)) && WriteBytes(twin, after);
+            return (over || QFile::remove(path) || !QFile::exists(path)) && keep(true);
         return QFile::remove(path) && write(path, false) && ReadAll(path) == before;
     };
     SettingsStore::tyCopy kept;
     job.run = [&] {
         if (olderTwin && !preset)
-            return SettingsStore::SettleTake(path, &kept) == SettingsStore::Settled::Retired;
+            return SettingsStore::RetireTake(path, &kept) == SettingsStore::Settled::Retired;
+        if (moveIn && !preset)
+            return SettingsStore::SettleTake(path, &kept) == SettingsStore::Settled::Moved;
         return moveIn || olderTwin ? SettingsStore::SettlePreset(path, &kept) == SettingsStore::Settled::Moved
                                    : write(path, true);
     };
@@ -480,9 +496,12 @@ void TestPlayerSettings::failedWriteKeepsOldFileWhole()
             return OlderTwinSettled(path, after, preset, done, kept);
         if (moveIn && done && QFileInfo::exists(twin))
             return QStringLiteral("its mirror copy stays");
-        if (moveIn)
-            return ReadAll(done ? path : SettingsStore::ReadPreset(path).czPath) == after ? QString()
-                                                                                       : QStringLiteral("preset lost");
+        if (moveIn) {
+            const QString read = (preset ? SettingsStore::ReadPreset(path) : SettingsStore::ReadTake(path)).czPath;
+            return WithoutKeyword(ReadAll(done ? path : read), QStringLiteral("#KEPT_FOR")) == after
+                       ? QString()
+                       : QStringLiteral("mix lost");
+        }
         const QByteArray bytes = ReadAll(path);
         if (done)
             return bytes == after && messages.isEmpty() ? QString() : QStringLiteral("told done, not written");
