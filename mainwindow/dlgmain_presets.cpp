@@ -163,8 +163,11 @@ void DlgMain::SettleTakeTwin(const QString& file)
                               "there (%3) and is not read.");
         break;
     }
-    text = text.arg(Native(file), Native(twin.czPath));
-    TellTakeTwin(twin.czPath, twin.czWhy.isEmpty() ? text : text.arg(twin.czWhy));
+    // One pass over the text, so that a '%' in a path is never taken for a
+    // place of the reason.
+    TellTakeTwin(twin.czPath, text.contains(QLatin1String("%3"))
+                                  ? text.arg(Native(file), Native(twin.czPath), twin.czWhy)
+                                  : text.arg(Native(file), Native(twin.czPath)));
 }
 
 void DlgMain::RetireTakeTwin(const QString& file)
