@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPoint>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
@@ -34,13 +35,14 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             m_pTaken = control;
+            m_TakenAt = control->mapToGlobal(QPoint());
             break;
         case QEvent::Leave:
             if (control == m_pTaken && !QApplication::activePopupWidget())
                 m_pTaken = nullptr;
             break;
         case QEvent::Wheel:
-            if (control->hasFocus() || control == m_pTaken)
+            if (control->hasFocus() || IsTaken(control))
                 break;
             event->ignore();
             return true;
@@ -51,7 +53,18 @@ public:
     }
 
 private:
+    // A popup closed away from the control leaves it no Leave: the pointer
+    // may be elsewhere, and the control slide under it as the window
+    // scrolls. A control that moved since its press is taken no more.
+    bool IsTaken(QWidget* control)
+    {
+        if (control == m_pTaken && control->mapToGlobal(QPoint()) != m_TakenAt)
+            m_pTaken = nullptr;
+        return control == m_pTaken;
+    }
+
     QPointer<QWidget> m_pTaken;
+    QPoint m_TakenAt;
 };
 
 }  // namespace

@@ -144,7 +144,7 @@ private slots:
     // steps with the wheel until the pointer leaves it.
     void wheelOverControls_data()
     {
-        QTest::addColumn<QString>("take");      // "click", "tab", "click, leave" or none
+        QTest::addColumn<QString>("take");      // "click", "tab", "click, leave", "click, scroll" or none
         QTest::addColumn<QString>("control");   // the one taken
         QTest::addColumn<bool>("stepped");
         const QString circled = QStringLiteral("m_CtrlComboBox_Circled");
@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("a box tabbed into") << "tab" << circled << true;
         QTest::newRow("a pressed fader") << "click" << "m_CtrlVerticalSlider_T1" << true;
         QTest::newRow("a clicked box, the pointer gone") << "click, leave" << circled << false;
+        // Its popup closed away from it, the box slides under the pointer.
+        QTest::newRow("a clicked box, the window scrolled") << "click, scroll" << circled << false;
     }
 
     void wheelOverControls()
@@ -194,6 +196,9 @@ private slots:
         if (take.endsWith("leave")) {
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(taken, &leave);
+        } else if (take.endsWith("scroll")) {
+            QScrollBar* bar = window->ui->scrollArea->verticalScrollBar();
+            bar->setValue(bar->maximum());
         }
         // Each control turned both ways, so that one at an end of its
         // range would step all the same.
