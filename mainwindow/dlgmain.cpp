@@ -17,6 +17,7 @@
 #include "widgets/labelfit.h"
 #include "widgets/screenfit.h"
 #include "widgets/sharedfonts.h"
+#include "widgets/wheelscroll.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -143,6 +144,10 @@ DlgMain::DlgMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     // box or a disabled field leaves them with the window too, as a click
     // on a browser row does; a click in a text field gives them to it.
     LeaveKeysWithWindowOnClick(this);
+    // The window scrolls at small sizes: a wheel turn meant to scroll it
+    // must not flip a box or move a fader that slides under the pointer,
+    // an edit saved at the next take change.
+    LetWheelScrollPastUntakenControls(this);
     setFocus(Qt::OtherFocusReason);
 }
 

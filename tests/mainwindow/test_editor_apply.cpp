@@ -17,6 +17,7 @@
 #include "tests/support/modalboxanswerer.h"
 #include "tests/support/riffbytes.h"
 #include "tests/support/riffreader.h"
+#include "widgets/qmyslider.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +27,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -67,6 +70,37 @@ QString FfprobeDescription(const QString& path)
 
 bool HaveFfprobe() { return !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty(); }
 
+// Brings the widget into view in each scroll area that holds it; where
+// their bars stood before.
+QList<int> ShowInScrollAreas(QWidget* widget)
+{
+    QList<int> stood;
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+            stood << area->horizontalScrollBar()->value() << area->verticalScrollBar()->value();
+            area->ensureWidgetVisible(widget, 0, 0);
+        }
+    }
+    return stood;
+}
+
+// Wheel notches (negative: towards the user) with the pointer at the
+// control's middle, sent to the widget under it as the window system does.
+void TurnWheelOver(QWidget* window, QWidget* control, int notches)
+{
+    ShowInScrollAreas(control);
+    const QPoint at = control->mapTo(window, control->rect().center());
+    QWidget* under = window->childAt(at);
+    QVERIFY2(under == control || control->isAncestorOf(under), qPrintable(control->objectName()));
+    const QPoint local = under->mapFrom(window, at);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only a wheel event from the window system goes on to the parents:
+    // sent as the test library sends its mouse events.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(under, &wheel);
+}
+
 }  // namespace
 
 class TestEditorApply : public EditorDayTest
@@ -102,6 +136,94 @@ private slots:
         Select(*window, {});
         window.reset();
         QCOMPARE(StateOf(m_czDay), before);
+    }
+
+    // At 900x500 the window scrolls: the wheel turned over each box and
+    // fader shown scrolls past it, changing nothing the next take change
+    // would write. A box or fader the user took (clicked, tabbed into)
+    // steps with the wheel until the pointer leaves it.
+    void wheelOverControls_data()
+    {
+        QTest::addColumn<QString>("take");      // "click", "tab", "click, leave", "click, scroll" or none
+        QTest::addColumn<QString>("control");   // the one taken
+        QTest::addColumn<bool>("stepped");
+        const QString circled = QStringLiteral("m_CtrlComboBox_Circled");
+        QTest::newRow("nothing taken, every box and fader") << QString() << QString() << false;
+        QTest::newRow("a clicked box") << "click" << circled << true;
+        QTest::newRow("a box tabbed into") << "tab" << circled << true;
+        QTest::newRow("a pressed fader") << "click" << "m_CtrlVerticalSlider_T1" << true;
+        QTest::newRow("a clicked box, the pointer gone") << "click, leave" << circled << false;
+        // Its popup closed away from it, the box slides under the pointer.
+        QTest::newRow("a clicked box, the window scrolled") << "click, scroll" << circled << false;
+    }
+
+    void wheelOverControls()
+    {
+        QFETCH(QString, take);
+        QFETCH(QString, control);
+        QFETCH(bool, stepped);
+        WriteDay({MonoTake("W00001", {0, 1}), MonoTake("W00002", {0})});
+        const FolderState before = StateOf(m_czDay);
+        auto window = NewWindow();
+        window->resize(900, 500);
+        Select(*window, {Path("W00001_01.WAV")});
+        QList<QWidget*> controls;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            const bool valued = qobject_cast<QComboBox*>(widget) || qobject_cast<QSlider*>(widget);
+            if (valued && widget->isVisible() && widget->isEnabled()
+                && (control.isEmpty() || widget->objectName() == control))
+                controls << widget;
+        }
+        QVERIFY(controls.size() >= (control.isEmpty() ? 6 : 1));
+        const auto valueOf = [](QWidget* widget) {
+            auto* combo = qobject_cast<QComboBox*>(widget);
+            return combo ? combo->currentIndex() : static_cast<QSlider*>(widget)->value();
+        };
+        QWidget* taken = controls.first();
+        if (take.startsWith("click")) {
+            auto* slider = dynamic_cast<QMySlider*>(taken);
+            ShowInScrollAreas(taken);
+            QTest::mouseClick(taken, Qt::LeftButton, {}, slider ? slider->handlePosition().center() : QPoint());
+            if (auto* combo = qobject_cast<QComboBox*>(taken))
+                combo->hidePopup();
+        } else if (take == "tab") {
+            // On a server without a window manager the window is not active
+            // by itself, and no widget of it has the focus.
+            QApplication::setActiveWindow(window.get());
+            taken->setFocus(Qt::TabFocusReason);
+            QVERIFY(taken->hasFocus());
+        }
+        if (take.endsWith("leave")) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(taken, &leave);
+        } else if (take.endsWith("scroll")) {
+            QScrollBar* bar = window->ui->scrollArea->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        // Each control turned both ways, so that one at an end of its
+        // range would step all the same.
+        int changed = 0, scrolled = 0;
+        for (QWidget* widget : controls) {
+            const int value = valueOf(widget);
+            bool steps = false, scrolls = false;
+            for (int notches : {-1, 1}) {
+                ShowInScrollAreas(widget);
+                const QList<int> from = ShowInScrollAreas(widget);
+                TurnWheelOver(window.get(), widget, notches);
+                steps = steps || valueOf(widget) != value;
+                scrolls = scrolls || ShowInScrollAreas(widget) != from;
+            }
+            changed += steps;
+            scrolled += scrolls;
+        }
+        QCOMPARE(changed, stepped ? 1 : 0);
+        QCOMPARE(scrolled, stepped ? 0 : controls.size());
+        QCOMPARE(window->m_bEditMetadata, stepped && qobject_cast<QComboBox*>(taken));
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        window->m_pTimerSelection->stop();
+        window->slot_TimerSelectionChanged();
+        QCOMPARE(window->m_SndPerform.m_czBaseName, QStringLiteral("W00002"));
+        QCOMPARE(StateOf(m_czDay) == before, !stepped);
     }
 
     // The demo day: every take viewed in turn leaves the day as it was; its

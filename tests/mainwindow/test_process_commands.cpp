@@ -16,10 +16,37 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
+
+// Once the chooser's list shows the day, the columns narrower than their
+// widest entry, or standing past the list's right edge; the names count
+// only while the chooser is narrower than its screen.
+QList<int> ColumnsCut(QTreeView* list)
+{
+    QList<int> cut{-1};
+    if (!list)
+        return cut;
+    const QAbstractItemView* view = list;
+    QHeaderView* header = list->header();
+    const auto whole = [&] {
+        const bool screenWide = list->window()->frameGeometry().width() >= list->screen()->availableGeometry().width();
+        cut.clear();
+        for (int column = screenWide ? 1 : 0; column < header->count(); ++column) {
+            if (header->sectionSize(column) < view->sizeHintForColumn(column)
+                || header->sectionViewportPosition(column) + header->sectionSize(column) > list->viewport()->width())
+                cut << column;
+        }
+        return cut.isEmpty();
+    };
+    const bool fitted = QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 10 && whole(); }, 5000);
+    Q_UNUSED(fitted)   // the columns cut tell
+    return cut;
+}
 
 class TestProcessCommands : public QObject
 {
@@ -139,24 +166,34 @@ private slots:
     void importCancelledChangesNothing_data()
     {
         QTest::addColumn<QString>("selected");
-        QTest::newRow("day") << QString();
-        QTest::newRow("take") << QStringLiteral("/A01T01_04.WAV");
+        QTest::addColumn<QSize>("size");   // the window's; the form's when invalid
+        QTest::newRow("day") << QString() << QSize();
+        QTest::newRow("take") << QStringLiteral("/A01T01_04.WAV") << QSize();
+        // Every column of the list whole, the names' too.
+        QTest::newRow("day, 1280x800") << QString() << QSize(1280, 800);
+        QTest::newRow("take, 900x500") << QStringLiteral("/A01T01_04.WAV") << QSize(900, 500);
     }
 
     void importCancelledChangesNothing()
     {
         QFETCH(QString, selected);
+        QFETCH(QSize, size);
         DlgMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (size.isValid())
+            window.resize(size);
         SelectPath(window, m_czDay1 + selected);
         window.m_czImportLastPath = m_Media.path();
         window.m_nImportLastID = 7;
         ModalBoxAnswerer boxes;
         QStringList seen;   // the folder the chooser opens in, then its history
-        boxes.ThenDo([&seen](QWidget* box) {
-            if (auto* chooser = qobject_cast<QFileDialog*>(box))
+        QList<int> cut;   // the columns shown narrower than their entries
+        boxes.ThenDo([&seen, &cut](QWidget* box) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(box)) {
                 seen << chooser->directory().absolutePath() << chooser->history();
+                cut = ColumnsCut(chooser->findChild<QTreeView*>(QStringLiteral("treeView")));
+            }
             qobject_cast<QDialog*>(box)->reject();
         });
         window.ui->m_CtrlAction_Import->trigger();
@@ -165,6 +202,7 @@ private slots:
         QVERIFY(seen.mid(1).contains(m_Media.path()));
         QCOMPARE(window.m_nImportLastID, 7);
         QCOMPARE(window.m_czImportLastPath, m_Media.path());
+        QCOMPARE(cut, QList<int>());
     }
 };
 
