@@ -361,6 +361,11 @@ private:
     // A take not found: where a killed rename of its files, settled since,
     // left them, when that is another take name. Returns false.
     bool NoteRenamedTake(const QString& takePath, const QString& extension);
+    // A take none of whose files was found under its name: followed as
+    // NoteRenamedTake follows it, else the load's failure says where
+    // files recorded as the take stand in its folder (RootsRecordedAs), if
+    // its listing shows any. Returns false.
+    bool NoteTakeNotFound(const QString& takePath, const QString& extension);
     // family: as JudgeTake found it. lock: the take's folder's, its
     // descriptor (or -1) for the writability of its files. names:
     // what the family was found with (null: a listing). report: why a file

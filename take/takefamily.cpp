@@ -671,6 +671,45 @@ int FolderNameProbe::CountListed(const QString& prefix, const QString& suffix) c
     return count;
 }
 
+QStringList FolderNameProbe::ListedNames(const QString& prefix, const QString& suffix) const
+{
+    QStringList names;
+    if (!m_Names)
+        return names;
+    // Asked where a take was not found: the whole set is walked.
+    for (const QString& name : m_Names->exact) {
+        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive)
+            && name.endsWith(suffix, Qt::CaseInsensitive))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+QStringList RootsRecordedAs(const QString& id, const QString& asked, const QStringList& fileNames,
+                            const QString& extension,
+                            const std::function<tyTrackFileHead(const QString& fileName)>& readHead)
+{
+    QStringList roots;
+    QSet<QString> decided;   // the roots whose recording is known, by their first file of this recorder's
+    for (const QString& fileName : fileNames) {
+        if (!fileName.startsWith(id, Qt::CaseInsensitive))
+            continue;
+        QString folder;
+        QString root;
+        SplitTakePath(TakePathOfFile(fileName, extension), extension, &folder, &root);
+        if (root.compare(asked, Qt::CaseInsensitive) == 0 || decided.contains(root))
+            continue;
+        const tyTrackFileHead head = readHead(fileName);
+        if (!head.bRecorder)
+            continue;
+        decided.insert(root);
+        if (head.czTakeId == id)
+            roots << root;
+    }
+    return roots;
+}
+
 bool FindTakeFamilyOnDisk(const QString& takePath, const QString& extension, tyTakeFamily* family)
 {
     QString folder;

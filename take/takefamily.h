@@ -44,6 +44,9 @@ public:
     // suffix: at most that many names of that form can exist. -1 when the
     // folder is not listed.
     int CountListed(const QString& prefix, const QString& suffix) const;
+    // Those names as the folder holds them, sorted; empty when the folder is
+    // not listed.
+    QStringList ListedNames(const QString& prefix, const QString& suffix) const;
     // How many names all probes asked of the disk so far, on any thread:
     // what the benchmarks count a take's load and save by.
     static quint64 NamesAskedOfDisk();
@@ -283,6 +286,17 @@ const qint64 kLengthUnasked = -2;
 tyListedFile ListedFileOf(const QString& folder, const QString& fileName, TakeNaming::FileKind kind, QString take,
                           const tyListedFile* earlier, qint64 length, const tyTrackFileHead* head = nullptr,
                           bool rival = false);
+
+// Where the files of take id (the first six characters of a take root)
+// stand when none is found under the root asked for (asked): the other
+// take roots among fileNames (a folder's file names ending with ".ext",
+// sorted) whose files this recorder's bext names as recorded for that
+// take. The program's renames keep the identifier in front of the root, so
+// only names that begin with it are looked at, each root by the first of
+// its files whose head (readHead, by file name) is this recorder's.
+QStringList RootsRecordedAs(const QString& id, const QString& asked, const QStringList& fileNames,
+                            const QString& extension,
+                            const std::function<tyTrackFileHead(const QString& fileName)>& readHead);
 
 // "folder/root.ext" with or without the extension: the folder (ending with
 // "/", empty when none) and the name without the extension.
