@@ -106,7 +106,6 @@ enum class MemberNow {
 // no sound file, which a copy still running leaves).
 MemberNow MemberOnDisk(const QSoundFile& file, bool recent)
 {
-    constexpr time_t kArrivingSeconds = 10;
     struct stat now;
     if (::stat(QFile::encodeName(file.GetPath()).constData(), &now) != 0
         || now.st_size != file.GetLayout().nFileLength)
@@ -784,6 +783,11 @@ QString QSoundPerform::FamilyLine(const QString& name) const
     for (const tyNamesake& namesake : m_lNamesakes) {
         if (namesake.bSameFile)
             secondNames << QStringLiteral("%1 is a second name of %2's file").arg(namesake.czName, namesake.czMember);
+        else if (namesake.eSound == NamesakeSound::Changing)
+            namesakes << QStringLiteral("%1 is still changing (compared with %2 once whole)")
+                             .arg(namesake.czName, namesake.czMember);
+        else if (namesake.eSound == NamesakeSound::Cut)
+            namesakes << QStringLiteral("%1 is cut short: it holds less than its header says").arg(namesake.czName);
         else if (!namesake.bCompared)
             namesakes << QStringLiteral("%1 is being compared with %2").arg(namesake.czName, namesake.czMember);
         else
@@ -817,13 +821,18 @@ QList<QPair<QString, QString>> QSoundPerform::UncomparedNamesakes() const
     return pairs;
 }
 
-bool QSoundPerform::TellNamesakeCompared(const QString& name, const QString& member, bool copy)
+bool QSoundPerform::TellNamesakeCompared(const QString& name, const QString& member, bool copy,
+                                         NamesakeSound sound)
 {
     for (tyNamesake& namesake : m_lNamesakes) {
         if (!namesake.bCompared && m_czTakeFolder + namesake.czName == name
             && m_czTakeFolder + namesake.czMember == member) {
-            namesake.bCompared = true;
-            namesake.bCopy = copy;
+            const bool whole = sound == NamesakeSound::Whole;
+            if (!whole && namesake.eSound == sound)
+                return false;
+            namesake.eSound = sound;
+            namesake.bCompared = whole;
+            namesake.bCopy = whole && copy;
             return true;
         }
     }

@@ -14,6 +14,7 @@
 
 class MyFileInfoList;
 struct stat;
+struct tyFileState;
 struct tyFolderNames;
 
 // Whether names are in one folder (its path ends with '/'; empty: the
@@ -56,20 +57,37 @@ private:
     std::shared_ptr<const tyFolderNames> m_Names;
 };
 
+// A file changed within this many seconds may still be arriving (a copy
+// running).
+constexpr int kArrivingSeconds = 10;
+
+// A namesake's sound as one look at its file finds it (NamesakeSoundNow).
+enum class NamesakeSound {
+    Whole,      // its chunks all in the file: its sound is compared with the member's
+    Changing,   // shorter than its header says and changed lately, or changed while it was read: a
+                // copy still being written
+    Cut         // shorter than its header says and unchanged a while: a copy that stopped
+};
+// state, when given: the file's at the look.
+NamesakeSound NamesakeSoundNow(const QString& path, tyFileState* state = nullptr);
+
 // A file named for a slot whose bext names the take as the slot's member
 // does, left out of the take: a copy of the member where the two hold the
 // same sound, else another recording under the take's name (a recorder
-// reset, a card copied back, a copy cut short).
+// reset, a card copied back). One not whole (eSound) is neither yet, and
+// its sound is not compared.
 // A second name of the member's own file (a hard link) is neither: it is
 // written whenever the member is.
 // bCompared is false for a namesake whose sound is left to be compared
-// apart (CopiesComparedApart): neither a copy nor another recording yet.
+// apart (CopiesComparedApart), or is not whole: neither a copy nor another
+// recording yet.
 struct tyNamesake {
     QString czName;
     QString czMember;
     bool bCopy = false;
     bool bSameFile = false;
     bool bCompared = true;
+    NamesakeSound eSound = NamesakeSound::Whole;
 };
 
 // While one stands, the families found on its thread leave the sound of a
