@@ -1,19 +1,25 @@
 #ifndef NALVO_MAINWINDOW_COPYCOMPARISON_H
 #define NALVO_MAINWINDOW_COPYCOMPARISON_H
 
+#include "take/takefamily.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 // The sound of the shown take's namesakes compared with their members'
 // (SameSound) on a thread of its own, so that the window answers while two
 // whole files are read: the files are opened read-only, and no lock of the
-// take's folder is held meanwhile. One comparison runs at a time.
+// take's folder is held meanwhile. A namesake not whole (a copy still being
+// written, or one that stopped) is looked at again every moment until it
+// is, then compared: each change of what it is becomes a finding. One
+// comparison runs at a time.
 class CopyComparison : public QObject
 {
     Q_OBJECT
@@ -22,6 +28,7 @@ public:
         QString czName;     // the namesake's path
         QString czMember;   // its member's
         bool bCopy = false;
+        NamesakeSound eSound = NamesakeSound::Whole;   // only a whole one is compared
     };
 
     CopyComparison() = default;
@@ -48,9 +55,17 @@ signals:
 
 private:
     void Run(const QList<QPair<QString, QString>>& pairs);
+    // One look at a pair: its namesake's sound, compared where whole and
+    // unchanged while it was read.
+    tyFinding Look(const QPair<QString, QString>& pair);
+    // Waits a moment before the next look; false when stopped meanwhile.
+    bool WaitForNextLook();
 
     // Written by the owner's thread (Start, Stop), read by the comparing thread.
     std::atomic<bool> m_bStop{false};
+    // Wakes the comparing thread's wait when it is stopped.
+    std::mutex m_WaitMutex;
+    std::condition_variable m_Wake;
     // The comparing thread appends, the owner's thread takes; under
     // m_OutboxMutex. The findings travel here and not as queued signal
     // arguments, which the thread checker cannot see handed over.

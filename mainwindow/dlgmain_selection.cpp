@@ -294,7 +294,7 @@ void DlgMain::ShowComparedCopies()
 {
     bool told = false;
     for (const CopyComparison::tyFinding& found : m_CopyComparison.TakeFindings())
-        told = m_SndPerform.TellNamesakeCompared(found.czName, found.czMember, found.bCopy) || told;
+        told = m_SndPerform.TellNamesakeCompared(found.czName, found.czMember, found.bCopy, found.eSound) || told;
     if (told)
         ShowTakeProblem(m_SndPerform.ProblemLine(true, m_SndPerform.m_czTakeFolder, m_SndPerform.m_czBaseName), true);
 }

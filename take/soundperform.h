@@ -84,13 +84,16 @@ public:
     // of no regular file); empty for a whole recorder take. folder and name as SplitTakePath gives them. The
     // browser and the day list say the same.
     QString ProblemLine(bool loaded, const QString& folder, const QString& name) const;
-    // The namesakes a load left uncompared (see CopiesComparedApart): the
-    // paths of each and of its member.
+    // The namesakes a load left uncompared (see CopiesComparedApart), or
+    // found not whole (still being written, or cut short): the paths of
+    // each and of its member.
     QList<QPair<QString, QString>> UncomparedNamesakes() const;
-    // The comparison of such a pair (paths) ended: the line tells what it
-    // found. False when the take holds no such pair uncompared (another
-    // take was loaded since).
-    bool TellNamesakeCompared(const QString& name, const QString& member, bool copy);
+    // A look at such a pair (paths) found its namesake's sound (NamesakeSound),
+    // and whole, compared it with the member's (copy): the line tells it.
+    // False when that changes nothing, or the take holds no such pair
+    // uncompared (another take was loaded since).
+    bool TellNamesakeCompared(const QString& name, const QString& member, bool copy,
+                              NamesakeSound sound = NamesakeSound::Whole);
     // The family's iXML counts more files than were found (a member was
     // deleted or not copied) or held out: 0 when none is missing.
     int MissingMembers() const;
@@ -361,6 +364,11 @@ private:
     // A take not found: where a killed rename of its files, settled since,
     // left them, when that is another take name. Returns false.
     bool NoteRenamedTake(const QString& takePath, const QString& extension);
+    // A take none of whose files was found under its name: followed as
+    // NoteRenamedTake follows it, else the load's failure says where
+    // files recorded as the take stand in its folder (RootsRecordedAs), if
+    // its listing shows any. Returns false.
+    bool NoteTakeNotFound(const QString& takePath, const QString& extension);
     // family: as JudgeTake found it. lock: the take's folder's, its
     // descriptor (or -1) for the writability of its files. names:
     // what the family was found with (null: a listing). report: why a file

@@ -106,7 +106,6 @@ enum class MemberNow {
 // no sound file, which a copy still running leaves).
 MemberNow MemberOnDisk(const QSoundFile& file, bool recent)
 {
-    constexpr time_t kArrivingSeconds = 10;
     struct stat now;
     if (::stat(QFile::encodeName(file.GetPath()).constData(), &now) != 0
         || now.st_size != file.GetLayout().nFileLength)
@@ -298,7 +297,7 @@ bool QSoundPerform::InitFilesZZ(QString takePath, QString extension)
         tyTakeVerdict verdict;
         tyJudgedWalks walks;
         if (!JudgeTake(takePath, extension, &*names, nullptr, &verdict, JudgementWalker(lock, &walks)))
-            return NoteRenamedTake(takePath, extension);
+            return NoteTakeNotFound(takePath, extension);
         const tyTakeFamily& family = verdict.family;
         if (!LoadFamily(family, lock, &*names, &*names, true, walks))
             break;
@@ -330,7 +329,7 @@ bool QSoundPerform::QuickInitFiles(QString root, QString ext, const MyFileInfoLi
     tyTakeVerdict verdict;
     tyJudgedWalks walks;
     if (!JudgeTake(root, ext, probe, listing, &verdict, JudgementWalker(lock, &walks)))
-        return NoteRenamedTake(root, ext);
+        return NoteTakeNotFound(root, ext);
     if (!LoadFamily(verdict.family, lock, probe, readSidecar ? probe : nullptr, false, walks))
         return false;
     // The take the user opens: a save of it checks that its members still
@@ -361,6 +360,28 @@ bool QSoundPerform::NoteRenamedTake(const QString& takePath, const QString& exte
         m_czLoadFailure = QStringLiteral("Take %1 was not read: the rename of its files to this name was undone, "
                                          "and the take stands under its old name %2.")
                               .arg(QDir::toNativeSeparators(askedFolder + askedName), name);
+    return false;
+}
+
+bool QSoundPerform::NoteTakeNotFound(const QString& takePath, const QString& extension)
+{
+    NoteRenamedTake(takePath, extension);
+    QString folder;
+    QString name;
+    SplitTakePath(takePath, extension, &folder, &name);
+    const QString id = name.left(6);
+    if (!m_czRenamedTake.isEmpty() || id.isEmpty())
+        return false;
+    // Looked for only here, where the load failed: the folder's listing
+    // kept by the views, else read now.
+    const FolderNameProbe names(folder, FolderNameProbe::Listing::KeptOrRead);
+    const QStringList roots =
+        RootsRecordedAs(id, name, names.ListedNames(id, QLatin1Char('.') + extension), extension,
+                        [&folder](const QString& fileName) { return ReadTrackFileHead(folder + fileName); });
+    if (!roots.isEmpty())
+        m_czLoadFailure = QStringLiteral("Take %1 was not read: its files are not under this name. The files "
+                                         "recorded as this take (by their bext) stand under %2.")
+                              .arg(QDir::toNativeSeparators(folder + name), roots.join(QStringLiteral(" and ")));
     return false;
 }
 
@@ -762,6 +783,11 @@ QString QSoundPerform::FamilyLine(const QString& name) const
     for (const tyNamesake& namesake : m_lNamesakes) {
         if (namesake.bSameFile)
             secondNames << QStringLiteral("%1 is a second name of %2's file").arg(namesake.czName, namesake.czMember);
+        else if (namesake.eSound == NamesakeSound::Changing)
+            namesakes << QStringLiteral("%1 is still changing (compared with %2 once whole)")
+                             .arg(namesake.czName, namesake.czMember);
+        else if (namesake.eSound == NamesakeSound::Cut)
+            namesakes << QStringLiteral("%1 is cut short: it holds less than its header says").arg(namesake.czName);
         else if (!namesake.bCompared)
             namesakes << QStringLiteral("%1 is being compared with %2").arg(namesake.czName, namesake.czMember);
         else
@@ -795,13 +821,18 @@ QList<QPair<QString, QString>> QSoundPerform::UncomparedNamesakes() const
     return pairs;
 }
 
-bool QSoundPerform::TellNamesakeCompared(const QString& name, const QString& member, bool copy)
+bool QSoundPerform::TellNamesakeCompared(const QString& name, const QString& member, bool copy,
+                                         NamesakeSound sound)
 {
     for (tyNamesake& namesake : m_lNamesakes) {
         if (!namesake.bCompared && m_czTakeFolder + namesake.czName == name
             && m_czTakeFolder + namesake.czMember == member) {
-            namesake.bCompared = true;
-            namesake.bCopy = copy;
+            const bool whole = sound == NamesakeSound::Whole;
+            if (!whole && namesake.eSound == sound)
+                return false;
+            namesake.eSound = sound;
+            namesake.bCompared = whole;
+            namesake.bCopy = whole && copy;
             return true;
         }
     }

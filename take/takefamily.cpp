@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -437,11 +438,33 @@ tySettledSlots SettleSlots(const QString& folder, const QString& root, const QSt
     return settled;
 }
 
+NamesakeSound NamesakeSoundNow(const QString& path, tyFileState* state)
+{
+    QFile file(path);
+    tyFileState now;
+    if (!file.open(QIODevice::ReadOnly) || !StateOfOpen(file.handle(), &now))
+        return NamesakeSound::Whole;   // compared, and told no copy, as a file that does not open
+    if (state)
+        *state = now;
+    const tyRiffLayout layout = RiffChunkWalker::Walk(file);
+    // A copy writes the header first: its chunks, or its RIFF size, run
+    // past what the file holds until the copy ends.
+    const bool cut = layout.bRiffWave && !layout.bStoppedEarly
+                     && (layout.bTruncated || qint64(layout.nRiffSize) + 8 > layout.nWalkedEnd);
+    if (!cut)
+        return NamesakeSound::Whole;
+    return ::time(nullptr) - now.modified.tv_sec < kArrivingSeconds ? NamesakeSound::Changing : NamesakeSound::Cut;
+}
+
 tyNamesake NamesakeOf(const QString& folder, const QString& name, const QString& member)
 {
     tyNamesake namesake{name, member};
     namesake.bSameFile = SameFile(folder + name, folder + member);
-    namesake.bCompared = namesake.bSameFile || TellCopy(folder + name, folder + member, &namesake.bCopy);
+    if (!namesake.bSameFile)
+        namesake.eSound = NamesakeSoundNow(folder + name);
+    namesake.bCompared = namesake.bSameFile
+                         || (namesake.eSound == NamesakeSound::Whole
+                             && TellCopy(folder + name, folder + member, &namesake.bCopy));
     return namesake;
 }
 
@@ -669,6 +692,45 @@ int FolderNameProbe::CountListed(const QString& prefix, const QString& suffix) c
             ++count;
     }
     return count;
+}
+
+QStringList FolderNameProbe::ListedNames(const QString& prefix, const QString& suffix) const
+{
+    QStringList names;
+    if (!m_Names)
+        return names;
+    // Asked where a take was not found: the whole set is walked.
+    for (const QString& name : m_Names->exact) {
+        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive)
+            && name.endsWith(suffix, Qt::CaseInsensitive))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+QStringList RootsRecordedAs(const QString& id, const QString& asked, const QStringList& fileNames,
+                            const QString& extension,
+                            const std::function<tyTrackFileHead(const QString& fileName)>& readHead)
+{
+    QStringList roots;
+    QSet<QString> decided;   // the roots whose recording is known, by their first file of this recorder's
+    for (const QString& fileName : fileNames) {
+        if (!fileName.startsWith(id, Qt::CaseInsensitive))
+            continue;
+        QString folder;
+        QString root;
+        SplitTakePath(TakePathOfFile(fileName, extension), extension, &folder, &root);
+        if (root.compare(asked, Qt::CaseInsensitive) == 0 || decided.contains(root))
+            continue;
+        const tyTrackFileHead head = readHead(fileName);
+        if (!head.bRecorder)
+            continue;
+        decided.insert(root);
+        if (head.czTakeId == id)
+            roots << root;
+    }
+    return roots;
 }
 
 bool FindTakeFamilyOnDisk(const QString& takePath, const QString& extension, tyTakeFamily* family)

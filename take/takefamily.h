@@ -14,6 +14,7 @@
 
 class MyFileInfoList;
 struct stat;
+struct tyFileState;
 struct tyFolderNames;
 
 // Whether names are in one folder (its path ends with '/'; empty: the
@@ -44,6 +45,9 @@ public:
     // suffix: at most that many names of that form can exist. -1 when the
     // folder is not listed.
     int CountListed(const QString& prefix, const QString& suffix) const;
+    // Those names as the folder holds them, sorted; empty when the folder is
+    // not listed.
+    QStringList ListedNames(const QString& prefix, const QString& suffix) const;
     // How many names all probes asked of the disk so far, on any thread:
     // what the benchmarks count a take's load and save by.
     static quint64 NamesAskedOfDisk();
@@ -53,20 +57,37 @@ private:
     std::shared_ptr<const tyFolderNames> m_Names;
 };
 
+// A file changed within this many seconds may still be arriving (a copy
+// running).
+constexpr int kArrivingSeconds = 10;
+
+// A namesake's sound as one look at its file finds it (NamesakeSoundNow).
+enum class NamesakeSound {
+    Whole,      // its chunks all in the file: its sound is compared with the member's
+    Changing,   // shorter than its header says and changed lately, or changed while it was read: a
+                // copy still being written
+    Cut         // shorter than its header says and unchanged a while: a copy that stopped
+};
+// state, when given: the file's at the look.
+NamesakeSound NamesakeSoundNow(const QString& path, tyFileState* state = nullptr);
+
 // A file named for a slot whose bext names the take as the slot's member
 // does, left out of the take: a copy of the member where the two hold the
 // same sound, else another recording under the take's name (a recorder
-// reset, a card copied back, a copy cut short).
+// reset, a card copied back). One not whole (eSound) is neither yet, and
+// its sound is not compared.
 // A second name of the member's own file (a hard link) is neither: it is
 // written whenever the member is.
 // bCompared is false for a namesake whose sound is left to be compared
-// apart (CopiesComparedApart): neither a copy nor another recording yet.
+// apart (CopiesComparedApart), or is not whole: neither a copy nor another
+// recording yet.
 struct tyNamesake {
     QString czName;
     QString czMember;
     bool bCopy = false;
     bool bSameFile = false;
     bool bCompared = true;
+    NamesakeSound eSound = NamesakeSound::Whole;
 };
 
 // While one stands, the families found on its thread leave the sound of a
@@ -283,6 +304,17 @@ const qint64 kLengthUnasked = -2;
 tyListedFile ListedFileOf(const QString& folder, const QString& fileName, TakeNaming::FileKind kind, QString take,
                           const tyListedFile* earlier, qint64 length, const tyTrackFileHead* head = nullptr,
                           bool rival = false);
+
+// Where the files of take id (the first six characters of a take root)
+// stand when none is found under the root asked for (asked): the other
+// take roots among fileNames (a folder's file names ending with ".ext",
+// sorted) whose files this recorder's bext names as recorded for that
+// take. The program's renames keep the identifier in front of the root, so
+// only names that begin with it are looked at, each root by the first of
+// its files whose head (readHead, by file name) is this recorder's.
+QStringList RootsRecordedAs(const QString& id, const QString& asked, const QStringList& fileNames,
+                            const QString& extension,
+                            const std::function<tyTrackFileHead(const QString& fileName)>& readHead);
 
 // "folder/root.ext" with or without the extension: the folder (ending with
 // "/", empty when none) and the name without the extension.

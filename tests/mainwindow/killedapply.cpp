@@ -114,6 +114,34 @@ void LoadBesideRenames(const QString& folder)
     QVERIFY(whole > 0);
 }
 
+// The other program's whole Apply, one take's moves taken back: this
+// program, shown the names the takes had before (or the new name of the one
+// taken back), tells where each take stands, never to use Import.
+void LoadNamesTheOtherLeft(const QString& folder)
+{
+    QVERIFY(WriteRenamedTakes(folder));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--kill-at", "1000", folder, "1"});
+    QVERIFY(child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+    const QString longRoot = QStringLiteral("K00001==     12A     t3==");
+    QCOMPARE(RootsOf(folder, "K00001"), QStringList{longRoot});
+    QCOMPARE(RootsOf(folder, "K00002"), QStringList{"K00002"});
+    const QList<QPair<QString, QString>> asked = {{"K00001", longRoot},
+                                                  {"K00002==     12A     t3==", "K00002"}};
+    for (const auto& take : asked) {
+        for (const bool shown : {true, false}) {
+            QSoundPerform other;
+            const QString path = folder + QLatin1Char('/') + take.first;
+            const bool read = shown ? other.QuickInitFiles(path, QStringLiteral("WAV"), nullptr, true)
+                                    : other.InitFilesZZ(path, QStringLiteral("WAV"));
+            const QString line = other.ProblemLine(false, folder + QLatin1Char('/'), take.first);
+            QVERIFY2(!read && line.contains("not under this name") && line.contains("under " + take.second)
+                         && !line.contains("Import"),
+                     qPrintable((shown ? "shown: " : "loaded: ") + line));
+        }
+    }
+}
+
 }  // namespace
 
 QStringList RootsOf(const QString& folder, const QString& id)
@@ -129,12 +157,14 @@ void AddKilledApplyRows(bool exfat)
 {
     QTest::addColumn<bool>("exfat");
     QTest::addColumn<bool>("protectedMember");   // one take's moves are taken back
-    QTest::addColumn<int>("steps");              // 0: no kill, a loader beside the renames
+    QTest::addColumn<int>("steps");              // 0: no kill, a loader beside the renames; -1: no kill, the
+                                                 // names loaded here after
     QTest::addColumn<bool>("relative");          // the Apply names the takes relative to its working folder
     const QString volume = exfat ? "exfat" : "local";
     QTest::newRow(qPrintable(volume)) << exfat << false << 12 << false;
     QTest::newRow(qPrintable(volume + ", a take taken back")) << exfat << true << 13 << false;
     QTest::newRow(qPrintable(volume + ", a loader beside")) << exfat << false << 0 << false;
+    QTest::newRow(qPrintable(volume + ", the names this program showed loaded after")) << exfat << true << -1 << false;
     if (!exfat)
         QTest::newRow("local, relative paths") << false << false << 12 << true;
 }
@@ -151,6 +181,8 @@ void RunKilledApply()
     const QString root = volume ? volume->Path() : dir.path();
     if (steps == 0)
         return LoadBesideRenames(root);
+    if (steps < 0)
+        return LoadNamesTheOtherLeft(root);
     QMap<QString, QString> longRoots;   // the names a whole Apply gives
     int kills = 0;
     for (int step = -1; step < 100; ++step) {

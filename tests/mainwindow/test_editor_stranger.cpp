@@ -119,6 +119,28 @@ class TestEditorStranger : public EditorDayTest
                      qPrintable(line()));
     }
 
+    // The take shown while its copy in a free slot is still being written
+    // (its first half there): the line says it is still changing, never
+    // that it is another recording, and once the rest arrives that it is
+    // a copy, the take not selected again.
+    static void ShowsArrivingCopy(DlgMain& window, const StrangerForm& beside, const QString& stranger,
+                                  const QByteArray& rest)
+    {
+        const auto line = [&window] {
+            const QLabel* label = window.findChild<QLabel*>("m_CtrlLabel_TakeProblem");
+            return label && label->isVisible() ? label->toolTip() : QString();
+        };
+        const QString told = beside.take.id + ": " + beside.stranger + " is ";
+        QTRY_VERIFY2(line().startsWith(told + "still changing"), qPrintable(line()));
+        QTest::qWait(300);
+        QVERIFY2(line().startsWith(told + "still changing"), qPrintable(line()));
+        QFile file(stranger);
+        QVERIFY(file.open(QIODevice::Append) && file.write(rest) == rest.size());
+        file.close();
+        const QString member = TrackFileName(beside.take, beside.copyOf);
+        QTRY_VERIFY2(line().startsWith(told + "a copy of " + member + "; left out of the take"), qPrintable(line()));
+    }
+
 private slots:
     void init()
     {
@@ -199,6 +221,8 @@ private slots:
             if (StrangerForms().at(form).made == StrangerMade::CopyOfMember) {
                 QTest::newRow(qPrintable(tag + ", a note, shown before the comparison ends")) << form << 6;
                 QTest::newRow(qPrintable(tag + ", a note, the day selected during the comparison")) << form << 7;
+                if (StrangerForms().at(form).copyOf >= 0)
+                    QTest::newRow(qPrintable(tag + ", a note, shown while the copy is still written")) << form << 8;
             }
         }
     }
@@ -216,6 +240,9 @@ private slots:
         const QString waiting = m_czDay + "/../" + beside.stranger;
         if (fileMode == 4)
             QVERIFY(QFile::rename(stranger, waiting));
+        const int arrived = strangerBytes.size() / 2;
+        if (fileMode == 8)
+            QVERIFY(WriteBytes(stranger, strangerBytes.left(arrived)));
 
         auto window = NewWindow();
         QTRY_VERIFY(window->m_pFSModel->index(members.first()).isValid());
@@ -233,11 +260,17 @@ private slots:
             window->m_pTimerSelection->stop();
             window->slot_TimerSelectionChanged();
         };
-        if (fileMode >= 6) {
+        if (fileMode == 6 || fileMode == 7) {
             gComparisonOpen = false;
             CopyComparison::SetGate(HoldComparison);
         }
         showTake();
+        if (fileMode == 8) {
+            ShowsArrivingCopy(*window, beside, stranger, strangerBytes.mid(arrived));
+            if (QTest::currentTestFailed())
+                return;
+            fileMode = 0;
+        }
         if (fileMode >= 6) {
             ShowsComparedCopy(*window, beside, showTake, fileMode == 7);
             if (QTest::currentTestFailed())

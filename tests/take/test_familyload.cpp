@@ -690,6 +690,9 @@ private slots:
             else if (beside.made == StrangerMade::CutMember)
                 QVERIFY2(line.startsWith(QStringLiteral("%1: %2 is left out of the take, as it is cut short, though")
                                              .arg(id, beside.stranger)), qPrintable(line));
+            else if (beside.made == StrangerMade::CutCopy)
+                QCOMPARE(line, QStringLiteral("%1: %2 is still changing (compared with %3 once whole); left out of "
+                                              "the take, never written with it.").arg(id, beside.stranger, original));
             else if (namesake && loadedTake != &take)
                 QCOMPARE(line, QStringLiteral("%1: %2 is another recording with this take's name; left out of the "
                                               "take, never written with it.").arg(id, beside.stranger));
@@ -699,6 +702,16 @@ private slots:
                          qPrintable(line));
             else
                 QVERIFY2(line.isEmpty() || namesake, qPrintable(line));
+        }
+        // Unchanged a while, the copy is one that stopped.
+        if (beside.made == StrangerMade::CutCopy) {
+            const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(stranger).constData(), old, 0), 0);
+            QSoundPerform later;
+            QVERIFY(later.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")));
+            QCOMPARE(later.ProblemLine(true, dir.path() + QLatin1Char('/'), id),
+                     QStringLiteral("%1: %2 is cut short: it holds less than its header says; left out of the take, "
+                                    "never written with it.").arg(id, beside.stranger));
         }
         QStringList loaded;
         for (int t = 0; t < QSoundPerform::kMaxTracks; ++t) {
