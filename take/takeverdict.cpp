@@ -64,29 +64,40 @@ bool JudgeTake(const QString& takePath, const QString& extension, const FolderNa
     return true;
 }
 
-QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id)
+QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id, bool* mixed)
 {
+    if (mixed)
+        *mixed = false;
     QHash<QString, int> named;
-    int cut = 0;
+    int namers = 0;
+    int makers = 0;   // another maker's files: a set of their own
     for (int slot = 0; slot < 24; ++slot) {
         if (!(present & (1u << slot)))
             continue;
         const tyTrackFileHead& head = heads[slot];
         if (head.eKind == tyTrackFileHead::RecorderMono && head.czTakeId == id)
             return id;
-        if (head.eKind == tyTrackFileHead::RecorderMono && !head.czTakeId.isEmpty())
+        if (head.eKind == tyTrackFileHead::RecorderMono && !head.czTakeId.isEmpty() && !head.bCut) {
             ++named[head.czTakeId];
-        cut += head.bCut ? 1 : 0;
+            ++namers;
+        }
+        makers += head.eKind == tyTrackFileHead::WholeTake && !head.bCut ? 1 : 0;
     }
     QString recording = id;
-    int most = cut;
+    int most = 0;
     for (auto take = named.cbegin(); take != named.cend(); ++take) {
         if (take.value() > most) {
             most = take.value();
             recording = take.key();
-        } else if (take.value() == most) {
-            recording = id;   // as many name another take: none is the recording
         }
+    }
+    // Of two recordings or more (another maker's files one), one is the
+    // take's only where its files are plainly most: more than twice the
+    // others'.
+    if ((named.size() > 1 || (most > 0 && makers > 0)) && most <= 2 * (namers - most + makers)) {
+        if (mixed)
+            *mixed = true;
+        return id;
     }
     return recording;
 }

@@ -42,12 +42,16 @@ bool JudgeTake(const QString& takePath, const QString& extension, const FolderNa
 
 // The take a mono take's found files (present) were recorded as, by their
 // heads: the take's own identifier (id) where a file names it, as the
-// recorder names them; else the take most of this recorder's files name,
-// where more name it than any other take and than are cut short in their
-// heads (the take's own by their names, which their heads cannot deny): a
-// take renamed by hand. Else id: the files share no identity (another
-// recorder's set, which Import reads whole).
-QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id);
+// recorder names them; else the take this recorder's files name (a take
+// renamed by hand), where they name one, or one named by more than twice
+// as many files as the others together, another maker's files among
+// them. A file cut short in its head counts for none. Else id: the files
+// share no identity (another recorder's set, which Import reads whole), or
+// they are of two recordings or more none of which is plainly the take's
+// (mixed, may be null: set then), which nothing writes until they are
+// apart.
+QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id,
+                    bool* mixed = nullptr);
 
 // The found files that are no member of the take (a mask of slots), by
 // their heads' claims on the take's recording (RecordingOf): another

@@ -119,6 +119,34 @@ class TestEditorStranger : public EditorDayTest
                      qPrintable(line()));
     }
 
+    // The take whose files are of two recordings, none plainly its own:
+    // its line says which files are of which, and an Apply of a note or of
+    // long names writes and renames none of the day's files.
+    static void AppliesNothingWhenMixed(DlgMain& window, const StrangerForm& beside, const QString& day,
+                                        bool longNames)
+    {
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(day).entryList({"*.WAV"}, QDir::Files))
+            before.insert(name, ReadBytes(day + "/" + name));
+        const auto line = [&window] {
+            const QLabel* label = window.findChild<QLabel*>("m_CtrlLabel_TakeProblem");
+            return label && label->isVisible() ? label->toolTip() : QString();
+        };
+        QTRY_VERIFY2(line().contains(beside.take.id + " was not read: its files are of 2 recordings"),
+                     qPrintable(line()));
+        ModalBoxAnswerer answerer;
+        for (int i = 0; i < 4; ++i)
+            answerer.ThenAccept();
+        Type(window.ui->m_CtrlEditEditorNote, "Beside another recording");
+        window.ui->m_CtrlComboBox_Filename->setCurrentIndex(longNames ? 1 : 0);
+        QTest::mouseClick(window.ui->m_CtrlButton_ApplyChanges, Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        window.m_bEditMetadata = false;
+        QCOMPARE(QDir(day).entryList({"*.WAV"}, QDir::Files), before.keys());
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            QVERIFY2(ReadBytes(day + "/" + file.key()) == file.value(), qPrintable(file.key()));
+    }
+
 private slots:
     void init()
     {
@@ -178,6 +206,8 @@ private slots:
             const QString tag = QString::fromLatin1(StrangerForms().at(form).tag);
             QTest::newRow(qPrintable(tag + ", a note")) << form << 0;
             QTest::newRow(qPrintable(tag + ", long names")) << form << 1;
+            if (StrangerForms().at(form).mixed)
+                continue;
             // Selected with the take, the stranger's refusal says whose
             // file it is, as its line does.
             if (StrangerForms().at(form).listed && StrangerForms().at(form).made == StrangerMade::OtherMaker)
@@ -238,6 +268,10 @@ private slots:
             CopyComparison::SetGate(HoldComparison);
         }
         showTake();
+        if (beside.mixed) {
+            AppliesNothingWhenMixed(*window, beside, m_czDay, fileMode == 1);
+            return;
+        }
         if (fileMode >= 6) {
             ShowsComparedCopy(*window, beside, showTake, fileMode == 7);
             if (QTest::currentTestFailed())

@@ -8,6 +8,7 @@
 #include "take/daylisting.h"
 #include "take/soundperform.h"
 #include "take/takefamily.h"
+#include "take/takeverdict.h"
 #include "tests/support/fixturevariants.h"
 #include "tests/support/exfatvolume.h"
 #include "tests/support/fixturewriter.h"
@@ -169,6 +170,31 @@ Expected FullParse(const WrittenTake& written, const TakeSpec& spec)
         e.panPot[slot] = file.GetiXMLOrvexTrackPanPot(slot);
     }
     return e;
+}
+
+// Every load of a take whose files are of two recordings, none plainly its
+// own, refuses it and says which files are of which: nothing that writes or
+// mixes a take reads one then.
+void RefusedAsMixed(const QDir& dir, const StrangerForm& beside)
+{
+    const QString id = beside.take.id;
+    MyFileInfoList listing;
+    QCOMPARE(listing.LoadEntryInfoList(dir.path(), {".WAV"}, false, nullptr), 0);
+    QSoundPerform full;
+    QSoundPerform listed;
+    QSoundPerform shown;
+    QVERIFY(!full.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")));
+    QVERIFY(!listed.QuickInitFiles(dir.filePath(id), QStringLiteral("WAV"), &listing, false));
+    QVERIFY(!shown.QuickInitFiles(dir.filePath(id), QStringLiteral("WAV"), nullptr, true));
+    for (const QSoundPerform* take : {&full, &listed, &shown}) {
+        const QString line = take->ProblemLine(false, dir.path() + QLatin1Char('/'), id);
+        QVERIFY2(line.startsWith(QStringLiteral("Take %1 was not read: its files are of 2 recordings").arg(id))
+                     && line.contains(QStringLiteral("%1_01.WAV").arg(id))
+                     && line.contains(QStringLiteral("of take %1;").arg(QLatin1String(beside.recordedAs)))
+                     && line.contains(beside.stranger) && line.contains(QStringLiteral("of take OTH") + id.mid(3))
+                     && !line.contains(QStringLiteral("Import")),
+                 qPrintable(line));
+    }
 }
 
 } // namespace
@@ -441,6 +467,57 @@ private slots:
             QCOMPARE(take.m_czTrackName[3], QStringLiteral("Boom 3"));
     }
 
+    // The recording a mono take's found files are, by their heads alone
+    // (one letter a file: T the take's own, A and B other takes of this
+    // recorder, M another maker's, C cut short in its head, E empty): the
+    // take's own where a file names it; one other recording where it is
+    // plainly most; none, mixed, where two or more are and none is.
+    void recordingOfItsFiles_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("its own beside another take's") << "TTTAAAA" << "LEN900" << false;
+        QTest::newRow("renamed by hand") << "AAAA" << "REC900" << false;
+        QTest::newRow("renamed, another take's file beside") << "AAAAB" << "REC900" << false;
+        QTest::newRow("renamed, as many of another take") << "AAAABBBB" << "LEN900" << true;
+        QTest::newRow("renamed, three beside four of another take") << "AAABBBB" << "LEN900" << true;
+        QTest::newRow("renamed, two beside one of another take") << "AAB" << "LEN900" << true;
+        QTest::newRow("renamed, its second file cut short") << "AC" << "REC900" << false;
+        QTest::newRow("renamed, empty files beside") << "AEE" << "REC900" << false;
+        QTest::newRow("another maker's set") << "MMMM" << "LEN900" << false;
+        QTest::newRow("another maker's set, one of this recorder's beside") << "MMMMA" << "LEN900" << true;
+        QTest::newRow("another maker's set and its own") << "MMMT" << "LEN900" << false;
+        QTest::newRow("cut short only") << "CC" << "LEN900" << false;
+    }
+
+    void recordingOfItsFiles()
+    {
+        QFETCH(QString, files);
+        QFETCH(QString, recording);
+        QFETCH(bool, mixed);
+        tyTrackFileHead heads[24];
+        quint32 present = 0;
+        for (int slot = 0; slot < files.size(); ++slot) {
+            tyTrackFileHead& head = heads[slot];
+            const char made = files.at(slot).toLatin1();
+            present |= 1u << slot;
+            head.nLength = made == 'E' ? 0 : 48044;
+            head.bCut = made == 'C';
+            // Cut inside its bext: another maker's by what is left of it.
+            head.eKind = made == 'M' || made == 'C' ? tyTrackFileHead::WholeTake
+                         : QByteArray("TAB").contains(made) ? tyTrackFileHead::RecorderMono
+                                                            : tyTrackFileHead::Unread;
+            head.bRecorder = head.eKind == tyTrackFileHead::RecorderMono;
+            head.nChannels = head.eKind == tyTrackFileHead::Unread ? 0 : 1;
+            head.czTakeId = made == 'T' ? "LEN900" : made == 'A' ? "REC900" : made == 'B' ? "OTH900" : "";
+            head.nTrack = head.bRecorder ? slot : -1;
+        }
+        bool foundMixed = !mixed;
+        QCOMPARE(RecordingOf(present, heads, QStringLiteral("LEN900"), &foundMixed), recording);
+        QCOMPARE(foundMixed, mixed);
+    }
+
     // Another maker's file named like a mono track: fmt may stand past a long
     // iXML; a bext alone makes it a take, "X_1", else it is a track of "X".
     void listedFileOfItsHead_data()
@@ -638,6 +715,10 @@ private slots:
         members.sort();
         const QString stranger = dir.filePath(beside.stranger);
         const QString id = beside.take.id;
+        if (beside.mixed) {
+            RefusedAsMixed(dir, beside);
+            return;
+        }
         QStringList rows;   // a letter track has none: it is read with its take
         for (const QString& member : members) {
             if (!QFileInfo(member).completeBaseName().back().isLetter())
@@ -660,7 +741,7 @@ private slots:
         }
 
         QSoundPerform take;
-        QVERIFY(take.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")));
+        QVERIFY2(take.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")), qPrintable(take.LoadFailureText()));
         QCOMPARE(int(take.m_nTakeStatus), 0);
         QCOMPARE(take.MissingMembers(), 0);
         // A namesake in another form is told by a load that holds the
@@ -738,8 +819,14 @@ private slots:
         QVERIFY(!members.isEmpty());
         QMap<QString, QByteArray> others;
         for (const QString& name : dir.entryList(QDir::Files)) {
-            if (!members.contains(dir.filePath(name)))
+            if (!members.contains(dir.filePath(name)) || beside.mixed)
                 others.insert(name, ReadBytes(dir.filePath(name)));
+        }
+        if (beside.mixed) {
+            RefusedAsMixed(dir, beside);
+            for (auto other = others.cbegin(); other != others.cend(); ++other)
+                QVERIFY2(ReadBytes(dir.filePath(other.key())) == other.value(), qPrintable(other.key()));
+            return;
         }
         QSoundPerform take;
         QVERIFY(take.QuickInitFiles(dir.filePath(beside.take.id), QStringLiteral("WAV"), nullptr, true));
@@ -790,6 +877,14 @@ private slots:
             << "LEN749" << "link"
             << "LEN749: LEN749-02.WAV is a second name of LEN749_02.WAV's file; a save of the take writes it too."
             << QStringList{"LEN749-02.WAV"};
+        // A symbolic link under a track name is never written through, nor
+        // left pointing nowhere by a rename: the take is not saved.
+        QTest::newRow("a symbolic link to a member in its other form")
+            << "LEN750" << "symlink" << "LEN750: LEN750-02.WAV is a symbolic link: the take is not saved"
+            << QStringList{"LEN750-02.WAV"};
+        QTest::newRow("a symbolic link to a member in a free slot")
+            << "LEN751" << "symlink free" << "LEN751: LEN751_03.WAV is a symbolic link: the take is not saved"
+            << QStringList{"LEN751_03.WAV"};
         // The take's own track 2 whose bext another program rewrote stays
         // the take's, held out; another take's file of that track is a take
         // by itself.
@@ -886,6 +981,8 @@ private slots:
             bytes.replace(bytes.indexOf("bext") + 8 + 256, 64, QByteArray(64, '\0'));
             QVERIFY(WriteBytes(members.takeAt(1), bytes));
             QVERIFY(WriteBytes(dir.filePath(id + "-02.WAV"), BuildMonoFile(other, 1)));
+        } else if (layout.startsWith("symlink")) {
+            QVERIFY(QFile::link(members.at(1), dir.filePath(id + (layout == "symlink" ? "-02.WAV" : "_03.WAV"))));
         } else {
             QCOMPARE(::link(QFile::encodeName(members.at(1)).constData(),
                             QFile::encodeName(dir.filePath(id + "-02.WAV")).constData()),
@@ -929,14 +1026,19 @@ private slots:
             QVERIFY(!listedTakes.value(id).contains(dir.filePath(name)));
         }
         // A save writes the files loaded, and no other file of the folder.
+        const bool linked = layout.startsWith("symlink");
         QMap<QString, QByteArray> others;
         for (const QString& name : dir.entryList(QDir::Files)) {
-            if (!members.contains(dir.filePath(name)) && layout != "link")
+            if ((!members.contains(dir.filePath(name)) && layout != "link") || linked)
                 others.insert(name, ReadBytes(dir.filePath(name)));
         }
+        // A link in another form is found by the loads that hold the
+        // folder's names.
+        QSoundPerform& saved = linked ? shown : full;
         for (int t = 0; t < spec.tracks.size(); ++t)
-            full.m_SndFile[t].SetiXMLNote(t, QStringLiteral("edited"));
-        QVERIFY(full.UpdateiXMLChunk());
+            saved.m_SndFile[t].SetiXMLNote(t, QStringLiteral("edited"));
+        QCOMPARE(saved.UpdateiXMLChunk(), !linked);
+        QVERIFY(!linked || saved.SaveReport().contains("is a symbolic link"));
         for (auto other = others.cbegin(); other != others.cend(); ++other)
             QCOMPARE(ReadBytes(dir.filePath(other.key())), other.value());
     }
@@ -969,10 +1071,12 @@ private slots:
         // Its sizes those of its shorter sound.
         QTest::newRow("fewer frames long ago") << "old fewer" << QStringList{damaged + "."};
         // Its only other track cut short in its head by an interrupted copy:
-        // another take's file never stands in for the take's tracks.
+        // the one recording its files name is the take's (renamed by hand),
+        // its cut file counting for none.
         QTest::newRow("another take's file beside a track cut short in its head")
-            << "other take" << QStringList{"FIF001_01.WAV is left out of the take, as it is cut short",
-                                           "FIF001_02.WAV is left out of the take, as its bext names take OTH001"};
+            << "other take" << QStringList{"FIF001: FIF001_01.WAV is left out of the take, as it is cut short, "
+                                           "though its metadata lists it: it is never written, a save keeps it in "
+                                           "the track list and the take's files are not renamed."};
     }
 
     void fifoInAFamily()
@@ -983,7 +1087,7 @@ private slots:
         const WrittenTake written = WriteTake(dir.path(), MonoTake(QStringLiteral("FIF001"), {0, 2}));
         QCOMPARE(written.files.size(), 2);
         const QString path = dir.path() + QStringLiteral("/FIF001_02.WAV");
-        const bool opens = told == QStringList{"FIF001: FIF001_02.WAV is not a regular file: not read."};
+        const bool opens = told.first().startsWith(QLatin1String("FIF001: "));
         if (member == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (member == QLatin1String("folder")) {
@@ -1015,7 +1119,7 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
         if (opens) {
             QCOMPARE(messages.count(), 0);
-            QCOMPARE(int(take.m_nFileCount), 2);
+            QCOMPARE(int(take.m_nFileCount), member == QLatin1String("other take") ? 1 : 2);
             // A link to nothing is no name the disk finds; a listing finds it.
             const QString line = take.ProblemLine(true, dir.path() + QStringLiteral("/"), QStringLiteral("FIF001"));
             QCOMPARE(line, member == QLatin1String("dangling") ? QString() : told.first());
