@@ -585,22 +585,20 @@ bool QSoundPerform::ReadFiles(quint32* unwalked, bool* gone, TakeFolderLock& loc
     // Another maker's file named like a track of a take of ours is a take
     // by itself, as the views list it, and so is a file of this recorder's
     // naming another take where the others name this one.
-    bool mixed = false;
-    if (!m_bPolyTake)
-        RecordingOf(present, heads, id, &mixed);
-    if (mixed) {
+    const tyTakeFiles judged = ClassifyTakeFiles(m_bPolyTake, present, heads, id);
+    if (judged.bMixed) {
         LeaveOutMixed(present, heads);
         *unwalked &= ~present;
         return true;
     }
-    quint32 copies = 0;
-    const quint32 leftOut = SlotsLeftOut(m_bPolyTake, present, heads, id, &copies);
+    const quint32 copies = judged.Of(TakeFileOutcome::Copy);
+    const quint32 leftOut = judged.LeftOut();
     for (int t = 0; t < kMaxTracks; ++t) {
         if ((leftOut & (1u << t)) && LinksToAFile(m_SndFile[t].GetPath()))
             m_lczLinkedNames << QFileInfo(m_SndFile[t].GetPath()).fileName();
         if (copies & (1u << t))
             m_lNamesakes << NamesakeOf(m_czTakeFolder, QFileInfo(m_SndFile[t].GetPath()).fileName(),
-                                       QFileInfo(m_SndFile[heads[t].nTrack].GetPath()).fileName());
+                                       QFileInfo(m_SndFile[judged.nCopyOf[t]].GetPath()).fileName());
     }
     HoldOutLeftOut(leftOut, copies, walkedStates);
     // A member the views keep a head of (left out by an earlier load) is

@@ -467,35 +467,39 @@ private slots:
             QCOMPARE(take.m_czTrackName[3], QStringLiteral("Boom 3"));
     }
 
-    // The recording a mono take's found files are, by their heads alone
-    // (one letter a file: T the take's own, A and B other takes of this
-    // recorder, M another maker's, C cut short in its head, E empty): the
-    // take's own where a file names it; one other recording where it is
-    // plainly most; none, mixed, where two or more are and none is.
-    void recordingOfItsFiles_data()
+    // A mono take's found files classified by their heads alone, one
+    // letter a file: T the take's own, t the take's own tagging track 1,
+    // A and B other takes of this recorder, M another maker's, C cut short
+    // in its bext, E empty. The recording is the take's own where a file
+    // names it, one other where it is plainly most; none, mixed, where two
+    // or more are and none is. Outcomes, a letter a file: M member, U
+    // unread, C copy, T another take's, X another maker's, Z mixed.
+    void classificationOfItsFiles_data()
     {
         QTest::addColumn<QString>("files");
         QTest::addColumn<QString>("recording");
-        QTest::addColumn<bool>("mixed");
-        QTest::newRow("its own beside another take's") << "TTTAAAA" << "LEN900" << false;
-        QTest::newRow("renamed by hand") << "AAAA" << "REC900" << false;
-        QTest::newRow("renamed, another take's file beside") << "AAAAB" << "REC900" << false;
-        QTest::newRow("renamed, as many of another take") << "AAAABBBB" << "LEN900" << true;
-        QTest::newRow("renamed, three beside four of another take") << "AAABBBB" << "LEN900" << true;
-        QTest::newRow("renamed, two beside one of another take") << "AAB" << "LEN900" << true;
-        QTest::newRow("renamed, its second file cut short") << "AC" << "REC900" << false;
-        QTest::newRow("renamed, empty files beside") << "AEE" << "REC900" << false;
-        QTest::newRow("another maker's set") << "MMMM" << "LEN900" << false;
-        QTest::newRow("another maker's set, one of this recorder's beside") << "MMMMA" << "LEN900" << true;
-        QTest::newRow("another maker's set and its own") << "MMMT" << "LEN900" << false;
-        QTest::newRow("cut short only") << "CC" << "LEN900" << false;
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("its own beside another take's") << "TTTAAAA" << "LEN900" << "MMMTTTT";
+        QTest::newRow("its own and a copy of its first track") << "TTTt" << "LEN900" << "MMMC";
+        QTest::newRow("renamed by hand") << "AAAA" << "REC900" << "MMMM";
+        QTest::newRow("renamed, another take's file beside") << "AAAAB" << "REC900" << "MMMMT";
+        QTest::newRow("renamed, as many of another take") << "AAAABBBB" << "LEN900" << "ZZZZZZZZ";
+        QTest::newRow("renamed, three beside four of another take") << "AAABBBB" << "LEN900" << "ZZZZZZZ";
+        QTest::newRow("renamed, two beside one of another take") << "AAB" << "LEN900" << "ZZZ";
+        QTest::newRow("renamed, its second file cut short") << "AC" << "REC900" << "MX";
+        QTest::newRow("renamed, empty files beside") << "AEE" << "REC900" << "MUU";
+        QTest::newRow("another maker's set") << "MMMM" << "LEN900" << "MMMM";
+        QTest::newRow("another maker's set, one of this recorder's beside") << "MMMMA" << "LEN900" << "ZZZZZ";
+        QTest::newRow("another maker's files beside its own") << "MMMT" << "LEN900" << "XXXM";
+        QTest::newRow("another take's file beside a cut one") << "CB" << "OTH900" << "XM";
+        QTest::newRow("cut short only") << "CC" << "LEN900" << "MM";
     }
 
-    void recordingOfItsFiles()
+    void classificationOfItsFiles()
     {
         QFETCH(QString, files);
         QFETCH(QString, recording);
-        QFETCH(bool, mixed);
+        QFETCH(QString, outcomes);
         tyTrackFileHead heads[24];
         quint32 present = 0;
         for (int slot = 0; slot < files.size(); ++slot) {
@@ -506,16 +510,25 @@ private slots:
             head.bCut = made == 'C';
             // Cut inside its bext: another maker's by what is left of it.
             head.eKind = made == 'M' || made == 'C' ? tyTrackFileHead::WholeTake
-                         : QByteArray("TAB").contains(made) ? tyTrackFileHead::RecorderMono
-                                                            : tyTrackFileHead::Unread;
+                         : QByteArray("TtAB").contains(made) ? tyTrackFileHead::RecorderMono
+                                                             : tyTrackFileHead::Unread;
             head.bRecorder = head.eKind == tyTrackFileHead::RecorderMono;
             head.nChannels = head.eKind == tyTrackFileHead::Unread ? 0 : 1;
-            head.czTakeId = made == 'T' ? "LEN900" : made == 'A' ? "REC900" : made == 'B' ? "OTH900" : "";
-            head.nTrack = head.bRecorder ? slot : -1;
+            head.czTakeId = made == 'T' || made == 't' ? "LEN900" : made == 'A' ? "REC900" : made == 'B' ? "OTH900" : "";
+            head.nTrack = made == 't' ? 0 : head.bRecorder ? slot : -1;
         }
-        bool foundMixed = !mixed;
-        QCOMPARE(RecordingOf(present, heads, QStringLiteral("LEN900"), &foundMixed), recording);
-        QCOMPARE(foundMixed, mixed);
+        bool mixed = false;
+        QCOMPARE(RecordingOf(present, heads, QStringLiteral("LEN900"), &mixed), recording);
+        const tyTakeFiles judged = ClassifyTakeFiles(false, present, heads, QStringLiteral("LEN900"));
+        QCOMPARE(judged.bMixed, mixed);
+        QCOMPARE(mixed, outcomes.startsWith('Z'));
+        QString got;
+        for (int slot = 0; slot < files.size(); ++slot)
+            got += QString("?MUCTXZ").at(int(judged.eOutcome[slot]));
+        QCOMPARE(got, outcomes);
+        QCOMPARE(judged.nCopyOf[files.indexOf('t') < 0 ? 0 : files.indexOf('t')], qint8(0));
+        // A poly take's file is its take.
+        QCOMPARE(ClassifyTakeFiles(true, 1u, heads, QStringLiteral("LEN900")).LeftOut(), 0u);
     }
 
     // Another maker's file named like a mono track: fmt may stand past a long
