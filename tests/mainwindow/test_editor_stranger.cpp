@@ -119,11 +119,11 @@ class TestEditorStranger : public EditorDayTest
                      qPrintable(line()));
     }
 
-    // The take whose files are of two recordings, none plainly its own:
-    // its line says which files are of which, and an Apply of a note or of
-    // long names writes and renames none of the day's files.
-    static void AppliesNothingWhenMixed(DlgMain& window, const StrangerForm& beside, const QString& day,
-                                        bool longNames)
+    // The take whose files are of two recordings, none plainly its own, or
+    // beside a symbolic link to a member: its line says so (told), and an
+    // Apply of a note or of long names writes and renames none of the
+    // day's files.
+    static void AppliesNothing(DlgMain& window, const QString& told, const QString& day, bool longNames)
     {
         QMap<QString, QByteArray> before;
         for (const QString& name : QDir(day).entryList({"*.WAV"}, QDir::Files))
@@ -132,8 +132,7 @@ class TestEditorStranger : public EditorDayTest
             const QLabel* label = window.findChild<QLabel*>("m_CtrlLabel_TakeProblem");
             return label && label->isVisible() ? label->toolTip() : QString();
         };
-        QTRY_VERIFY2(line().contains(beside.take.id + " was not read: its files are of 2 recordings"),
-                     qPrintable(line()));
+        QTRY_VERIFY2(line().contains(told), qPrintable(line()));
         ModalBoxAnswerer answerer;
         for (int i = 0; i < 4; ++i)
             answerer.ThenAccept();
@@ -206,7 +205,7 @@ private slots:
             const QString tag = QString::fromLatin1(StrangerForms().at(form).tag);
             QTest::newRow(qPrintable(tag + ", a note")) << form << 0;
             QTest::newRow(qPrintable(tag + ", long names")) << form << 1;
-            if (StrangerForms().at(form).mixed)
+            if (StrangerForms().at(form).mixed || StrangerForms().at(form).made == StrangerMade::LinkToMember)
                 continue;
             // Selected with the take, the stranger's refusal says whose
             // file it is, as its line does.
@@ -268,8 +267,11 @@ private slots:
             CopyComparison::SetGate(HoldComparison);
         }
         showTake();
-        if (beside.mixed) {
-            AppliesNothingWhenMixed(*window, beside, m_czDay, fileMode == 1);
+        if (beside.mixed || beside.made == StrangerMade::LinkToMember) {
+            AppliesNothing(*window,
+                           beside.mixed ? beside.take.id + " was not read: its files are of 2 recordings"
+                                        : beside.stranger + " is a symbolic link: the take is not saved",
+                           m_czDay, fileMode == 1);
             return;
         }
         if (fileMode >= 6) {

@@ -259,7 +259,8 @@ void TestMetadataThread::strangerInAnotherFormListedAlone_data()
     for (int form = 0; form < StrangerForms().size(); ++form) {
         for (const bool asLong : {false, true}) {
             if ((!asLong || StrangerForms().at(form).made == StrangerMade::OtherMaker)
-                && !StrangerForms().at(form).cardOnly && !StrangerForms().at(form).mixed)
+                && !StrangerForms().at(form).cardOnly && !StrangerForms().at(form).mixed
+                && StrangerForms().at(form).made != StrangerMade::LinkToMember)
                 QTest::newRow(qPrintable(QString::fromLatin1(StrangerForms().at(form).tag)
                                          + (asLong ? ", as long" : ""))) << form << asLong;
         }

@@ -418,6 +418,8 @@ const QList<StrangerForm>& StrangerForms()
              -1, 3, true},
             {"a take renamed by hand whose second file is cut short in its head", take("LEN877", 2, '_', two),
              "LEN877_02.WAV", false, StrangerMade::CutMember, false, true, "REC877"},
+            {"a symbolic link to a member in a free slot", take("LEN852", 4, '_', two), "LEN852_05.WAV", true,
+             StrangerMade::LinkToMember, false, false, nullptr, 3},
         };
     }();
     return forms;
@@ -427,7 +429,8 @@ bool ListedWithTakeUntilLoaded(const StrangerForm& form, bool asLong)
 {
     const QString base = QFileInfo(form.stranger).completeBaseName();
     const int slot = base.right(2).toInt() - 1;
-    return ((asLong && form.made == StrangerMade::OtherMaker) || form.made == StrangerMade::CopyOfMember)
+    return ((asLong && form.made == StrangerMade::OtherMaker) || form.made == StrangerMade::CopyOfMember
+            || form.made == StrangerMade::LinkToMember)
            && base.at(base.size() - 3) == QLatin1Char('_')
            && slot >= 0 && slot < 24
            && std::none_of(form.take.tracks.begin(), form.take.tracks.end(),
@@ -513,6 +516,11 @@ QStringList WriteTakeBesideStranger(const QString& folder, const StrangerForm& f
     case StrangerMade::CopyOfMember:
         bytes = ReadBytes(written.files.value(form.copyOf >= 0 ? form.copyOf : track));
         break;
+    case StrangerMade::LinkToMember:
+        return QFile::link(written.files.value(form.copyOf >= 0 ? form.copyOf : track),
+                           QDir(folder).absoluteFilePath(form.stranger))
+                   ? files
+                   : QStringList();
     case StrangerMade::CutMember:
         bytes = ReadBytes(written.files.value(track)).left(100);
         break;

@@ -131,7 +131,8 @@ QStringList WriteForeignMonoFamily(const QString& folder, const QString& root, i
 // were recorded as), a copy of a member in a free slot, a member cut short
 // in its head, a link to nothing named for one of its tracks. Or a take
 // renamed by hand beside as many files of another take, or more, whose
-// files are of two recordings none of which is plainly its own.
+// files are of two recordings none of which is plainly its own, or a
+// symbolic link to a member named for a free slot.
 enum class StrangerMade {
     OtherMaker,     // another maker's mono file with a bext
     OtherTake,      // this recorder's file of the same track of another take
@@ -141,7 +142,8 @@ enum class StrangerMade {
     OtherRecording, // this recorder's file naming the take, of the member's length, with other sound
     CutCopy,        // the first half of the member of its slot
     BlankedBext,    // the member itself, its bext's take reference blanked by another program
-    CutMember       // the member itself cut short inside its head (100 bytes: an interrupted copy)
+    CutMember,      // the member itself cut short inside its head (100 bytes: an interrupted copy)
+    LinkToMember    // a symbolic link to a member (copyOf): the take is never saved through it
 };
 struct StrangerForm {
     const char* tag;

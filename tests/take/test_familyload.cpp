@@ -708,7 +708,8 @@ private slots:
                     QTest::newRow(qPrintable(tag + (asLong ? ", as long" : ""))) << form << asLong << false;
             }
             // A card's file system: names in any case are one (and no links).
-            if (StrangerForms().at(form).made != StrangerMade::OtherMaker && StrangerForms().at(form).deadLinkTrack < 0)
+            if (StrangerForms().at(form).made != StrangerMade::OtherMaker && StrangerForms().at(form).deadLinkTrack < 0
+                && StrangerForms().at(form).made != StrangerMade::LinkToMember)
                 QTest::newRow(qPrintable(tag + ", exFAT")) << form << false << true;
         }
     }
@@ -778,7 +779,10 @@ private slots:
                                                             .arg(id).arg(beside.deadLinkTrack + 1, 2, 10, QLatin1Char('0'));
         for (const QSoundPerform* loadedTake : {&take, &listed, &shown}) {
             const QString line = loadedTake->ProblemLine(true, dir.path() + QLatin1Char('/'), id);
-            if (beside.made == StrangerMade::CopyOfMember && loadedTake != &take)
+            if (beside.made == StrangerMade::LinkToMember)
+                QCOMPARE(line, QStringLiteral("%1: %2 is a symbolic link: the take is not saved or renamed while it "
+                                              "stands, so that no file is written through it.").arg(id, beside.stranger));
+            else if (beside.made == StrangerMade::CopyOfMember && loadedTake != &take)
                 QCOMPARE(line, QStringLiteral("%1: %2 is a copy of %3; left out of the take, never written "
                                               "with it.").arg(id, beside.stranger, original) + link);
             else if (beside.made == StrangerMade::CutMember)
@@ -853,6 +857,15 @@ private slots:
         loaded.sort();
         members.sort();
         QCOMPARE(loaded, members);
+        if (beside.made == StrangerMade::LinkToMember) {
+            for (const QString& member : members)
+                others.insert(QFileInfo(member).fileName(), ReadBytes(member));
+            QVERIFY(!take.UpdateiXMLChunk());
+            QVERIFY2(take.SaveReport().contains(beside.stranger + " is a symbolic link"), qPrintable(take.SaveReport()));
+            for (auto other = others.cbegin(); other != others.cend(); ++other)
+                QVERIFY2(ReadBytes(dir.filePath(other.key())) == other.value(), qPrintable(other.key()));
+            return;
+        }
         QVERIFY2(take.UpdateiXMLChunk(), qPrintable(take.SaveReport()));
         for (const QString& member : members) {
             QSoundFile file;
