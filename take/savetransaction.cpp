@@ -954,7 +954,7 @@ QString QSoundPerform::LinkedMember() const
         if (m_pbPresent[t] && QFileInfo(m_SndFile[t].GetPath()).isSymLink())
             return QFileInfo(m_SndFile[t].GetPath()).fileName();
     }
-    return m_lczLinkedNames.value(0);
+    return LinkedLeftOut();
 }
 
 QString QSoundPerform::LinkedMemberText(const QString& member)

@@ -201,6 +201,9 @@ public:
     // through one into the file it points to, nor writes or renames the
     // take's files while one points to them.
     QString LinkedMember() const;
+    // The first file the load found under a track name and left out that
+    // is a symbolic link, without asking the disk; empty when none.
+    QString LinkedLeftOut() const { return m_lczLinkedNames.value(0); }
     // Why a take with such a member is not saved.
     static QString LinkedMemberText(const QString& member);
 

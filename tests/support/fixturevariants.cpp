@@ -420,6 +420,8 @@ const QList<StrangerForm>& StrangerForms()
              "LEN877_02.WAV", false, StrangerMade::CutMember, false, true, "REC877"},
             {"a symbolic link to a member in a free slot", take("LEN852", 4, '_', two), "LEN852_05.WAV", true,
              StrangerMade::LinkToMember, false, false, nullptr, 3},
+            {"a symbolic link to a member in its other form", take("LEN853", 4, '_', two), "LEN853-02.WAV", true,
+             StrangerMade::LinkToMember, false, false, nullptr, 1},
         };
     }();
     return forms;

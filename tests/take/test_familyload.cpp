@@ -779,7 +779,9 @@ private slots:
                                                             .arg(id).arg(beside.deadLinkTrack + 1, 2, 10, QLatin1Char('0'));
         for (const QSoundPerform* loadedTake : {&take, &listed, &shown}) {
             const QString line = loadedTake->ProblemLine(true, dir.path() + QLatin1Char('/'), id);
-            if (beside.made == StrangerMade::LinkToMember)
+            if (beside.made == StrangerMade::LinkToMember && loadedTake == &take && beside.stranger.contains('-'))
+                QVERIFY2(line.isEmpty(), qPrintable(line));   // asked name by name: the members' own form only
+            else if (beside.made == StrangerMade::LinkToMember)
                 QCOMPARE(line, QStringLiteral("%1: %2 is a symbolic link: the take is not saved or renamed while it "
                                               "stands, so that no file is written through it.").arg(id, beside.stranger));
             else if (beside.made == StrangerMade::CopyOfMember && loadedTake != &take)
