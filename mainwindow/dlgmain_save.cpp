@@ -324,6 +324,12 @@ bool DlgMain::PrepareSave(const QString& takePath, const QString& extension, con
         return unsaved(QStringLiteral("%1 is left out of the take though its metadata lists it, so its files were "
                                       "not renamed").arg(heldOut.join(QStringLiteral(", "))));
     }
+    // A link the shown take's load found among the folder's names, which
+    // this load asks name by name, may lead to a member: never written
+    // through, nor left pointing nowhere by a rename.
+    const QString link = IsShownTake(*take) ? m_SndPerform.LinkedLeftOut() : QString();
+    if (!link.isEmpty())
+        return unsaved(QSoundPerform::LinkedMemberText(link));
     if (values.bMulti)
         SettleMultiValues(*take, &values);
     if (!EditDocuments(take, values))

@@ -59,6 +59,7 @@ QVector<tyDayTake> DayTakesOf(const QString& folder, const QStringList& fileName
 
     QVector<tyDayTake> takes;
     QString previousId;
+    bool previousPoly = false;   // the take's row is a poly file of its name
     QSet<QString> listed;
     for (const tyDayEntry& entry : listing.entries) {
         if (entry.nJudged < 0)
@@ -72,6 +73,13 @@ QVector<tyDayTake> DayTakesOf(const QString& folder, const QStringList& fileName
         const bool mono = file.eKind == TakeNaming::FileKind::Mono;
         if (!(mono && file.bAlone) && TakeNaming::IsRecorderTakeName(base)) {
             const QStringView id = base.left(6);
+            // Its track files are the take where a poly file of its name
+            // sorts before them ("PX" before "_01").
+            if (id == previousId && mono && previousPoly && takes.last().czName == TakeNameOfFile(fileName)) {
+                takes.last() = tyDayTake{previousId, TakeNameOfFile(fileName),
+                                         TakePathOfFile(folder + fileName, QStringLiteral("WAV"))};
+                previousPoly = false;
+            }
             if (id == previousId)
                 continue;
             bool ours = mono;
@@ -81,6 +89,7 @@ QVector<tyDayTake> DayTakesOf(const QString& folder, const QStringList& fileName
             }
             if (ours) {
                 previousId = id.toString();
+                previousPoly = !mono;
                 takes.append(tyDayTake{previousId, TakeNameOfFile(fileName),
                                        TakePathOfFile(folder + fileName, QStringLiteral("WAV"))});
                 continue;

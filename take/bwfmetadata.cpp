@@ -58,8 +58,21 @@ QString QBwfMetadata::TakePathOf(const QString& id6) const
     const int index = m_Listing.FindFileId(id6);
     if (index < 0)
         return QString();
-    return TakePathOfFile(QDir(m_czListedFolder).absoluteFilePath(m_Listing.GetFileName(index)),
-                          QStringLiteral("WAV"));
+    // The take is its track files where it has them, though a poly file of
+    // its name sorts before them ("PX" before "_01").
+    const QDir folder(m_czListedFolder);
+    const QString first = TakePathOfFile(folder.absoluteFilePath(m_Listing.GetFileName(index)), QStringLiteral("WAV"));
+    const QString firstName = m_Listing.GetFileName(index).chopped(4);
+    if (first != folder.absoluteFilePath(m_Listing.GetFileName(index)))
+        return first;
+    for (int i = index + 1; i < m_Listing.count() && m_Listing.GetFileName(i).startsWith(id6); ++i) {
+        const QString file = folder.absoluteFilePath(m_Listing.GetFileName(i));
+        const QString take = TakePathOfFile(file, QStringLiteral("WAV"));
+        const QString root = QFileInfo(take).fileName();
+        if (take != file && firstName.size() == root.size() + 2 && firstName.startsWith(root))
+            return take;
+    }
+    return first;
 }
 
 int QBwfMetadata::SetupTake(const QString& takePath, bool quick, bool sendMessages)

@@ -445,6 +445,13 @@ bool SaveTransaction::CheckTakeOnDisk(tyTakeSave& save, const TakeFolderLock& lo
         Refuse(save, QSoundPerform::ChangedOnDiskText(moved));
         return false;
     }
+    // A link under a track name left out of the take may point to a
+    // member, which a save would write through it and a rename leave it
+    // pointing nowhere: the take is not written while one stands.
+    if (!take->m_lczLinkedNames.isEmpty()) {
+        Refuse(save, QSoundPerform::LinkedMemberText(take->m_lczLinkedNames.first()));
+        return false;
+    }
     if (!usable) {
         // A member that is a symbolic link would be written through into the
         // file it points to, which may be another take's: never written.
@@ -947,7 +954,7 @@ QString QSoundPerform::LinkedMember() const
         if (m_pbPresent[t] && QFileInfo(m_SndFile[t].GetPath()).isSymLink())
             return QFileInfo(m_SndFile[t].GetPath()).fileName();
     }
-    return QString();
+    return LinkedLeftOut();
 }
 
 QString QSoundPerform::LinkedMemberText(const QString& member)

@@ -59,6 +59,7 @@ void QSoundPerform::ResetVariables()
     m_lNamesakes.clear();
     m_lHeldOut.clear();
     m_lczNotRegular.clear();
+    m_lczLinkedNames.clear();
     for (tyMemberHead& head : m_MemberHeads)
         head = tyMemberHead();
     m_lczHiddenMembers.clear();

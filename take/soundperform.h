@@ -199,9 +199,14 @@ public:
     // name now leads to another one).
     static QString RewrittenMemberText(const QString& member, bool replaced);
     // The file name of the first member that is a symbolic link, asked of
-    // the disk; empty when none. A save never writes through one into the
-    // file it points to.
+    // the disk, else of the first file the load found under a track name
+    // and left out that is one; empty when none. A save never writes
+    // through one into the file it points to, nor writes or renames the
+    // take's files while one points to them.
     QString LinkedMember() const;
+    // The first file the load found under a track name and left out that
+    // is a symbolic link, without asking the disk; empty when none.
+    QString LinkedLeftOut() const { return m_lczLinkedNames.value(0); }
     // Why a take with such a member is not saved.
     static QString LinkedMemberText(const QString& member);
 
@@ -405,6 +410,10 @@ private:
     // walked: each file's state as its walk found it; copies: of the
     // files left out, the copies of a member (told as namesakes).
     void HoldOutLeftOut(quint32 leftOut, quint32 copies, const tyFileState* walked);
+    // Leaves out every found file (present) of a take whose files are of
+    // two recordings or more, none plainly the take's (see RecordingOf),
+    // and says which files are of which.
+    void LeaveOutMixed(quint32 present, const tyTrackFileHead* heads);
     // Takes a found file out of the family: it is not one of the take's.
     void LeaveOutMember(int track);
     // Keeps why the first of those tracks' files is no sound file, and
@@ -461,6 +470,9 @@ private:
     QList<tyHeldOut> m_lHeldOut;
     // The loading thread's: names found for a slot that are no regular file.
     QStringList m_lczNotRegular;
+    // The loading thread's: names found for a slot, left out of the take,
+    // that are symbolic links to a file (see LinkedMember).
+    QStringList m_lczLinkedNames;
     // The loading thread's: see KeepMemberHeads.
     struct tyMemberHead {
         QString czPath;       // empty: not kept

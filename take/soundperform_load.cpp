@@ -29,6 +29,15 @@
 
 namespace {
 
+// Whether a name is a symbolic link to a file (one to nothing is no
+// regular file, told as such).
+bool LinksToAFile(const QString& path)
+{
+    struct stat status;
+    const QByteArray name = QFile::encodeName(path);
+    return ::lstat(name.constData(), &status) == 0 && S_ISLNK(status.st_mode) && ::stat(name.constData(), &status) == 0;
+}
+
 // "025.000-ND" -> "25 ND", "029.970-DF" -> "29.97 DF".
 QString FrameRateText(const QString& speed)
 {
@@ -432,6 +441,8 @@ bool QSoundPerform::LoadFamily(const tyTakeFamily& family, TakeFolderLock& lock,
             m_lczNotRegular << QFileInfo(rival).fileName();
     }
     for (tyNamesake namesake : family.lNamesakes) {
+        if (LinksToAFile(family.czFolder + QFileInfo(namesake.czName).fileName()))
+            m_lczLinkedNames << QFileInfo(namesake.czName).fileName();
         namesake.czName = QFileInfo(namesake.czName).fileName();
         namesake.czMember = QFileInfo(namesake.czMember).fileName();
         m_lNamesakes << namesake;
@@ -595,12 +606,20 @@ bool QSoundPerform::ReadFiles(quint32* unwalked, bool* gone, TakeFolderLock& loc
     // Another maker's file named like a track of a take of ours is a take
     // by itself, as the views list it, and so is a file of this recorder's
     // naming another take where the others name this one.
-    quint32 copies = 0;
-    const quint32 leftOut = SlotsLeftOut(m_bPolyTake, present, heads, id, &copies);
+    const tyTakeFiles judged = ClassifyTakeFiles(m_bPolyTake, present, heads, id);
+    if (judged.bMixed) {
+        LeaveOutMixed(present, heads);
+        *unwalked &= ~present;
+        return true;
+    }
+    const quint32 copies = judged.Of(TakeFileOutcome::Copy);
+    const quint32 leftOut = judged.LeftOut();
     for (int t = 0; t < kMaxTracks; ++t) {
+        if ((leftOut & (1u << t)) && LinksToAFile(m_SndFile[t].GetPath()))
+            m_lczLinkedNames << QFileInfo(m_SndFile[t].GetPath()).fileName();
         if (copies & (1u << t))
             m_lNamesakes << NamesakeOf(m_czTakeFolder, QFileInfo(m_SndFile[t].GetPath()).fileName(),
-                                       QFileInfo(m_SndFile[heads[t].nTrack].GetPath()).fileName());
+                                       QFileInfo(m_SndFile[judged.nCopyOf[t]].GetPath()).fileName());
     }
     HoldOutLeftOut(leftOut, copies, walkedStates);
     // A member the views keep a head of (left out by an earlier load) is
@@ -646,6 +665,44 @@ void QSoundPerform::HoldOutLeftOut(quint32 leftOut, quint32 copies, const tyFile
     }
     if (!none.isEmpty())
         m_czUnreadFile = none.join(QStringLiteral("; "));
+}
+
+void QSoundPerform::LeaveOutMixed(quint32 present, const tyTrackFileHead* heads)
+{
+    // Each recording with its files, in the order of their first slots.
+    QStringList recordings;
+    QList<QStringList> files;
+    QStringList makers;
+    QStringList cut;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        if (!(present & (1u << t)))
+            continue;
+        const QString name = QFileInfo(m_SndFile[t].GetPath()).fileName();
+        const bool named = heads[t].eKind == tyTrackFileHead::RecorderMono && !heads[t].czTakeId.isEmpty()
+                           && !heads[t].bCut;
+        if (named && !recordings.contains(heads[t].czTakeId)) {
+            recordings << heads[t].czTakeId;
+            files << QStringList();
+        }
+        if (named)
+            files[recordings.indexOf(heads[t].czTakeId)] << name;
+        else if (heads[t].bCut)
+            cut << name;
+        else if (heads[t].eKind == tyTrackFileHead::WholeTake)
+            makers << name;
+        LeaveOutMember(t);
+    }
+    QStringList told;
+    for (int r = 0; r < recordings.size(); ++r)
+        told << QStringLiteral("%1 of take %2").arg(files.at(r).join(QStringLiteral(", ")), recordings.at(r));
+    if (!makers.isEmpty())
+        told << QStringLiteral("%1 of another maker").arg(makers.join(QStringLiteral(", ")));
+    m_czUnreadFile = QStringLiteral("its files are of %1 recordings, none of them plainly this take's: %2%3; none "
+                                    "of them is written until one recording's files are moved apart")
+                         .arg(told.size())
+                         .arg(told.join(QStringLiteral("; ")),
+                              cut.isEmpty() ? QString()
+                                            : QStringLiteral("; %1 cut short").arg(cut.join(QStringLiteral(", "))));
 }
 
 void QSoundPerform::LeaveOutMember(int track)
@@ -781,6 +838,8 @@ QString QSoundPerform::FamilyLine(const QString& name) const
     QStringList namesakes;
     QStringList secondNames;
     for (const tyNamesake& namesake : m_lNamesakes) {
+        if (m_lczLinkedNames.contains(namesake.czName))
+            continue;
         if (namesake.bSameFile)
             secondNames << QStringLiteral("%1 is a second name of %2's file").arg(namesake.czName, namesake.czMember);
         else if (namesake.eSound == NamesakeSound::Changing)
@@ -804,6 +863,9 @@ QString QSoundPerform::FamilyLine(const QString& name) const
                     .arg(name, secondNames.join(QStringLiteral(", ")));
     for (const QString& entry : m_lczNotRegular)
         told << QStringLiteral("%1: %2 is not a regular file: not read.").arg(name, entry);
+    for (const QString& link : m_lczLinkedNames)
+        told << QStringLiteral("%1: %2 is a symbolic link: the take is not saved or renamed while it stands, so "
+                               "that no file is written through it.").arg(name, link);
     for (const QString& hidden : m_lczHiddenMembers)
         told << QStringLiteral("%1: its track file %2 stands under the hidden name %3, where an interrupted rename "
                                "left it, as another file took its name: give it a free name of the take to read it "

@@ -64,29 +64,40 @@ bool JudgeTake(const QString& takePath, const QString& extension, const FolderNa
     return true;
 }
 
-QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id)
+QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id, bool* mixed)
 {
+    if (mixed)
+        *mixed = false;
     QHash<QString, int> named;
-    int cut = 0;
+    int namers = 0;
+    int makers = 0;   // another maker's files: a set of their own
     for (int slot = 0; slot < 24; ++slot) {
         if (!(present & (1u << slot)))
             continue;
         const tyTrackFileHead& head = heads[slot];
         if (head.eKind == tyTrackFileHead::RecorderMono && head.czTakeId == id)
             return id;
-        if (head.eKind == tyTrackFileHead::RecorderMono && !head.czTakeId.isEmpty())
+        if (head.eKind == tyTrackFileHead::RecorderMono && !head.czTakeId.isEmpty() && !head.bCut) {
             ++named[head.czTakeId];
-        cut += head.bCut ? 1 : 0;
+            ++namers;
+        }
+        makers += head.eKind == tyTrackFileHead::WholeTake && !head.bCut ? 1 : 0;
     }
     QString recording = id;
-    int most = cut;
+    int most = 0;
     for (auto take = named.cbegin(); take != named.cend(); ++take) {
         if (take.value() > most) {
             most = take.value();
             recording = take.key();
-        } else if (take.value() == most) {
-            recording = id;   // as many name another take: none is the recording
         }
+    }
+    // Of two recordings or more (another maker's files one), one is the
+    // take's only where its files are plainly most: more than twice the
+    // others'.
+    if ((named.size() > 1 || (most > 0 && makers > 0)) && most <= 2 * (namers - most + makers)) {
+        if (mixed)
+            *mixed = true;
+        return id;
     }
     return recording;
 }
@@ -107,14 +118,24 @@ quint32 CopiesAmong(quint32 members, const tyTrackFileHead (&heads)[24])
 }
 }  // namespace
 
-quint32 SlotsLeftOut(bool poly, quint32 present, const tyTrackFileHead (&heads)[24], const QString& id,
-                     quint32* copies)
+quint32 tyTakeFiles::Of(TakeFileOutcome outcome) const
 {
-    if (copies)
-        *copies = 0;
-    if (poly)
-        return 0;
-    const QString recording = RecordingOf(present, heads, id);
+    quint32 found = 0;
+    for (int slot = 0; slot < 24; ++slot)
+        found |= eOutcome[slot] == outcome ? 1u << slot : 0;
+    return found;
+}
+
+quint32 tyTakeFiles::LeftOut() const
+{
+    return Of(TakeFileOutcome::Copy) | Of(TakeFileOutcome::OtherTake) | Of(TakeFileOutcome::OtherMaker)
+           | Of(TakeFileOutcome::Mixed);
+}
+
+tyTakeFiles ClassifyTakeFiles(bool poly, quint32 present, const tyTrackFileHead (&heads)[24], const QString& id)
+{
+    tyTakeFiles files;
+    files.czRecording = poly ? id : RecordingOf(present, heads, id, &files.bMixed);
     quint32 strangers = 0;
     quint32 otherTakes = 0;
     quint32 members = 0;
@@ -122,16 +143,34 @@ quint32 SlotsLeftOut(bool poly, quint32 present, const tyTrackFileHead (&heads)[
     for (int slot = 0; slot < 24; ++slot) {
         if (!(present & (1u << slot)))
             continue;
-        const SlotClaim claim = ClaimOnSlot(heads[slot], recording);
+        if (poly || files.bMixed) {
+            files.eOutcome[slot] = poly ? TakeFileOutcome::Member : TakeFileOutcome::Mixed;
+            continue;
+        }
+        const SlotClaim claim = ClaimOnSlot(heads[slot], files.czRecording);
         strangers |= claim == SlotClaim::OtherMaker ? 1u << slot : 0;
         otherTakes |= claim == SlotClaim::OtherTake ? 1u << slot : 0;
         members |= claim == SlotClaim::Member ? 1u << slot : 0;
         cut |= heads[slot].bCut ? 1u << slot : 0;
+        files.eOutcome[slot] = claim == SlotClaim::Unidentified ? TakeFileOutcome::Unread : TakeFileOutcome::Member;
     }
-    const quint32 copied = CopiesAmong(members, heads);
-    if (copies)
-        *copies = copied;
-    return MembersLeftOut(present, strangers) | (members || cut ? otherTakes : 0) | copied;
+    if (poly || files.bMixed)
+        return files;
+    const quint32 copies = CopiesAmong(members, heads);
+    const quint32 leftOutStrangers = MembersLeftOut(present, strangers);
+    const quint32 leftOutTakes = members || cut ? otherTakes : 0;
+    for (int slot = 0; slot < 24; ++slot) {
+        const quint32 bit = 1u << slot;
+        if (copies & bit) {
+            files.eOutcome[slot] = TakeFileOutcome::Copy;
+            files.nCopyOf[slot] = qint8(heads[slot].nTrack);
+        } else if (leftOutStrangers & bit) {
+            files.eOutcome[slot] = TakeFileOutcome::OtherMaker;
+        } else if (leftOutTakes & bit) {
+            files.eOutcome[slot] = TakeFileOutcome::OtherTake;
+        }
+    }
+    return files;
 }
 
 quint32 HeldOutSlots(quint32 leftOut, int kept, const QSoundFile& first)
@@ -162,7 +201,7 @@ void MemberPaths(tyTakeVerdict* verdict, QString (&members)[24])
     quint32 opened = 0;
     for (int slot = 0; slot < 24; ++slot)
         opened |= !family.czPath[slot].isEmpty() && verdict->lengths[slot] >= 0 ? 1u << slot : 0;
-    const quint32 leftOut = SlotsLeftOut(family.bPoly, opened, verdict->heads, family.czBaseName.left(6));
+    const quint32 leftOut = ClassifyTakeFiles(family.bPoly, opened, verdict->heads, family.czBaseName.left(6)).LeftOut();
     for (int slot = 0; slot < 24; ++slot)
         members[slot] = leftOut & (1u << slot) ? QString() : family.czPath[slot];
 }

@@ -42,24 +42,52 @@ bool JudgeTake(const QString& takePath, const QString& extension, const FolderNa
 
 // The take a mono take's found files (present) were recorded as, by their
 // heads: the take's own identifier (id) where a file names it, as the
-// recorder names them; else the take most of this recorder's files name,
-// where more name it than any other take and than are cut short in their
-// heads (the take's own by their names, which their heads cannot deny): a
-// take renamed by hand. Else id: the files share no identity (another
-// recorder's set, which Import reads whole).
-QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id);
+// recorder names them; else the take this recorder's files name (a take
+// renamed by hand), where they name one, or one named by more than twice
+// as many files as the others together, another maker's files among
+// them. A file cut short in its head counts for none. Else id: the files
+// share no identity (another recorder's set, which Import reads whole), or
+// they are of two recordings or more none of which is plainly the take's
+// (mixed, may be null: set then), which nothing writes until they are
+// apart.
+QString RecordingOf(quint32 present, const tyTrackFileHead (&heads)[24], const QString& id,
+                    bool* mixed = nullptr);
 
-// The found files that are no member of the take (a mask of slots), by
-// their heads' claims on the take's recording (RecordingOf): another
-// maker's files unless every file found is one (a set of another
-// recorder's, which Import reads whole); another take's files where a file
-// is the recording's or is cut short, so that such a file never stands in
-// for the take's tracks; and copies: a member whose bext tags the track
-// another member holds in that track's own slot, never a
-// further track (copies, may be null: their slots). A poly take's file is
-// its take. id: the first six characters of the take's root.
-quint32 SlotsLeftOut(bool poly, quint32 present, const tyTrackFileHead (&heads)[24], const QString& id,
-                     quint32* copies = nullptr);
+// What a found file of a take is to it, by its head.
+enum class TakeFileOutcome : quint8 {
+    Absent,       // no file found for the slot
+    Member,       // a track of the take's recording (or of another maker's set)
+    Unread,       // no fmt read (empty, cut before it, RF64): kept for the load to judge
+    Copy,         // a copy of the member of the track its bext tags (see copyOf)
+    OtherTake,    // this recorder's file of another recording: left out
+    OtherMaker,   // another maker's file beside the take's own, or one cut short in its bext: left out
+    Mixed         // of a take whose files are of two recordings or more, none plainly its own
+};
+
+// A take's found files classified by their heads: one rule for every
+// reader of a take's files, given the heads it has read or kept.
+struct tyTakeFiles {
+    QString czRecording;   // the take they were recorded as (RecordingOf)
+    bool bMixed = false;   // two recordings or more, none plainly the take's: nothing writes them
+    TakeFileOutcome eOutcome[24] = {};
+    qint8 nCopyOf[24] = {};   // of a Copy: the slot of the member it copies
+
+    // The found files that are no member (a mask of slots): copies too.
+    quint32 LeftOut() const;
+    quint32 Of(TakeFileOutcome outcome) const;
+};
+
+// The found files of a take (present, a mask of slots) by their heads'
+// claims on the take's recording (RecordingOf; id: the first six
+// characters of the take's root): another maker's files are left out
+// unless every file found is one (a set of another recorder's, which
+// Import reads whole); another take's files where a file is the
+// recording's or is cut short, so that such a file never stands in for the
+// take's tracks; and copies: a member whose bext tags the track another
+// member holds in that track's own slot, never a further track. A poly
+// take's file is its take. Files of two recordings or more, none plainly
+// the take's, are all Mixed.
+tyTakeFiles ClassifyTakeFiles(bool poly, quint32 present, const tyTrackFileHead (&heads)[24], const QString& id);
 
 // Of the slots left out of a mono take (leftOut, files that are no member
 // by what they hold), those held out in place of a member its metadata
@@ -70,7 +98,7 @@ quint32 SlotsLeftOut(bool poly, quint32 present, const tyTrackFileHead (&heads)[
 quint32 HeldOutSlots(quint32 leftOut, int kept, const QSoundFile& first);
 
 // The paths of the take's members as the verdict holds them: the found
-// files but those SlotsLeftOut leaves out, by heads read where the judgement
+// files but those ClassifyTakeFiles leaves out, by heads read where the judgement
 // did not read them yet.
 void MemberPaths(tyTakeVerdict* verdict, QString (&members)[24]);
 

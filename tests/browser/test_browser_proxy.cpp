@@ -158,7 +158,8 @@ private slots:
         QTest::addColumn<int>("arriving");
         for (int form = 0; form < fixture::StrangerForms().size(); ++form) {
             const QString tag = QString::fromLatin1(fixture::StrangerForms().at(form).tag);
-            if (fixture::StrangerForms().at(form).cardOnly)
+            if (fixture::StrangerForms().at(form).cardOnly || fixture::StrangerForms().at(form).mixed
+                || fixture::StrangerForms().at(form).made == fixture::StrangerMade::LinkToMember)
                 continue;
             const bool otherMaker = fixture::StrangerForms().at(form).made == fixture::StrangerMade::OtherMaker;
             for (const bool asLong : {false, true}) {

@@ -141,6 +141,33 @@ class TestEditorStranger : public EditorDayTest
         QTRY_VERIFY2(line().startsWith(told + "a copy of " + member + "; left out of the take"), qPrintable(line()));
     }
 
+    // The take whose files are of two recordings, none plainly its own, or
+    // beside a symbolic link to a member: its line says so (told), and an
+    // Apply of a note or of long names writes and renames none of the
+    // day's files.
+    static void AppliesNothing(DlgMain& window, const QString& told, const QString& day, bool longNames)
+    {
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(day).entryList({"*.WAV"}, QDir::Files))
+            before.insert(name, ReadBytes(day + "/" + name));
+        const auto line = [&window] {
+            const QLabel* label = window.findChild<QLabel*>("m_CtrlLabel_TakeProblem");
+            return label && label->isVisible() ? label->toolTip() : QString();
+        };
+        QTRY_VERIFY2(line().contains(told), qPrintable(line()));
+        ModalBoxAnswerer answerer;
+        for (int i = 0; i < 4; ++i)
+            answerer.ThenAccept();
+        Type(window.ui->m_CtrlEditEditorNote, "Beside another recording");
+        window.ui->m_CtrlComboBox_Filename->setCurrentIndex(longNames ? 1 : 0);
+        QTest::mouseClick(window.ui->m_CtrlButton_ApplyChanges, Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        window.m_bEditMetadata = false;
+        QCOMPARE(QDir(day).entryList({"*.WAV"}, QDir::Files), before.keys());
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            QVERIFY2(ReadBytes(day + "/" + file.key()) == file.value(), qPrintable(file.key()));
+    }
+
 private slots:
     void init()
     {
@@ -200,6 +227,8 @@ private slots:
             const QString tag = QString::fromLatin1(StrangerForms().at(form).tag);
             QTest::newRow(qPrintable(tag + ", a note")) << form << 0;
             QTest::newRow(qPrintable(tag + ", long names")) << form << 1;
+            if (StrangerForms().at(form).mixed || StrangerForms().at(form).made == StrangerMade::LinkToMember)
+                continue;
             // Selected with the take, the stranger's refusal says whose
             // file it is, as its line does.
             if (StrangerForms().at(form).listed && StrangerForms().at(form).made == StrangerMade::OtherMaker)
@@ -265,6 +294,13 @@ private slots:
             CopyComparison::SetGate(HoldComparison);
         }
         showTake();
+        if (beside.mixed || beside.made == StrangerMade::LinkToMember) {
+            AppliesNothing(*window,
+                           beside.mixed ? beside.take.id + " was not read: its files are of 2 recordings"
+                                        : beside.stranger + " is a symbolic link: the take is not saved",
+                           m_czDay, fileMode == 1);
+            return;
+        }
         if (fileMode == 8) {
             ShowsArrivingCopy(*window, beside, stranger, strangerBytes.mid(arrived));
             if (QTest::currentTestFailed())

@@ -5,6 +5,7 @@
 #include "browser/qbriselfsmodelitem.h"
 #include "report/qmetadatathread.h"
 #include "take/soundperform.h"
+#include "take/takefamily.h"
 #include "tests/report/daymedia.h"
 #include "tests/support/fixturevariants.h"
 #include "tests/support/riffbytes.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -109,6 +111,10 @@ void TestMetadataThread::takeNamesOfFiles_data()
     QTest::newRow("hidden files are no takes")
         << QStringList{".ABC133_05.WAV", "._ABC133_01.WAV", "._ABC134.WAV", "ABC133_01.WAV"} << QStringList{"ABC133"}
         << QStringList{"ABC133"};
+    // Loaded from its track files, though a poly file of its name sorts first.
+    QTest::newRow("a poly file before the take's track files")
+        << QStringList{"ABC135PX.WAV", "ABC135_01.WAV", "ABC135_02.WAV"} << QStringList{"ABC135"}
+        << QStringList{"ABC135"};
     QTest::newRow("long name") << QStringList{"ABC132==     12A     t3==_01.WAV"} << QStringList{"ABC132"}
                                << QStringList{"ABC132==     12A     t3=="};
     // Other makers' names, short or sharing six characters, each take by the
@@ -128,6 +134,11 @@ void TestMetadataThread::takeNamesOfFiles()
     for (const tyDayTake& take : DayTakesOf(QString(), files)) {
         gotIds << take.czId;
         gotNames << take.czName;
+        // A take with track files is loaded from them.
+        const bool tracks = std::any_of(files.begin(), files.end(), [&take](const QString& file) {
+            return TakeNameOfFile(file) == take.czName && TakePathOfFile(file, QStringLiteral("WAV")) != file;
+        });
+        QVERIFY2(!tracks || !take.czTakePath.endsWith(QLatin1String(".WAV")), qPrintable(take.czTakePath));
     }
     QCOMPARE(gotIds, ids);
     QCOMPARE(gotNames, names);
@@ -248,7 +259,8 @@ void TestMetadataThread::strangerInAnotherFormListedAlone_data()
     for (int form = 0; form < StrangerForms().size(); ++form) {
         for (const bool asLong : {false, true}) {
             if ((!asLong || StrangerForms().at(form).made == StrangerMade::OtherMaker)
-                && !StrangerForms().at(form).cardOnly)
+                && !StrangerForms().at(form).cardOnly && !StrangerForms().at(form).mixed
+                && StrangerForms().at(form).made != StrangerMade::LinkToMember)
                 QTest::newRow(qPrintable(QString::fromLatin1(StrangerForms().at(form).tag)
                                          + (asLong ? ", as long" : ""))) << form << asLong;
         }

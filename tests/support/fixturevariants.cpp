@@ -410,6 +410,18 @@ const QList<StrangerForm>& StrangerForms()
              StrangerMade::CopyOfMember, false, false, nullptr, 1, 0},
             {"another maker's file in a member's other form, a link to nothing in its place", take("LEN841", 4, '_', two),
              "LEN841-02.WAV", false, StrangerMade::OtherMaker, false, true, nullptr, -1, 1},
+            {"a take renamed by hand beside as many files of another take in its free slots",
+             take("LEN850", 4, '_', two), "LEN850_05.WAV", true, StrangerMade::OtherTake, false, false, "REC850", -1,
+             -1, 3, true},
+            {"a take renamed by hand, three files beside four of another take in its free slots",
+             take("LEN851", 3, '_', two), "LEN851_04.WAV", true, StrangerMade::OtherTake, false, false, "REC851", -1,
+             -1, 3, true},
+            {"a take renamed by hand whose second file is cut short in its head", take("LEN877", 2, '_', two),
+             "LEN877_02.WAV", false, StrangerMade::CutMember, false, true, "REC877"},
+            {"a symbolic link to a member in a free slot", take("LEN852", 4, '_', two), "LEN852_05.WAV", true,
+             StrangerMade::LinkToMember, false, false, nullptr, 3},
+            {"a symbolic link to a member in its other form", take("LEN853", 4, '_', two), "LEN853-02.WAV", true,
+             StrangerMade::LinkToMember, false, false, nullptr, 1},
         };
     }();
     return forms;
@@ -419,12 +431,47 @@ bool ListedWithTakeUntilLoaded(const StrangerForm& form, bool asLong)
 {
     const QString base = QFileInfo(form.stranger).completeBaseName();
     const int slot = base.right(2).toInt() - 1;
-    return ((asLong && form.made == StrangerMade::OtherMaker) || form.made == StrangerMade::CopyOfMember)
+    return ((asLong && form.made == StrangerMade::OtherMaker) || form.made == StrangerMade::CopyOfMember
+            || form.made == StrangerMade::LinkToMember)
            && base.at(base.size() - 3) == QLatin1Char('_')
            && slot >= 0 && slot < 24
            && std::none_of(form.take.tracks.begin(), form.take.tracks.end(),
                            [slot](const TrackSpec& track) { return track.slot == slot; });
 }
+
+namespace {
+// Another take's file of this recorder for the track (0..) of the take's
+// stranger form: named for a slot the take does not use, the other take
+// has it, and is of another length (of the members' beside a take renamed).
+// With further strangers (alike), the other take is the stranger's tracks,
+// as many as the take's or more, its files of the members' very length.
+QByteArray OtherTakeTrack(const StrangerForm& form, int track)
+{
+    TakeSpec other = form.take;
+    other.id = QStringLiteral("OTH") + form.take.id.mid(3);
+    if (form.alike) {
+        const int first = QFileInfo(form.stranger).completeBaseName().right(2).toInt() - 1;
+        other.tracks.clear();
+        for (int slot = first; slot <= first + form.alike; ++slot) {
+            TrackSpec extra = form.take.tracks.last();
+            extra.slot = slot;
+            extra.name.clear();
+            other.tracks << extra;
+        }
+        return BuildMonoFile(other, track - first);
+    }
+    other.note = QStringLiteral("Another take");
+    if (other.tracks.size() <= track && !form.recordedAs)
+        other.frames += other.frames / 2;
+    while (other.tracks.size() <= track) {
+        TrackSpec extra = other.tracks.last();
+        extra.slot = other.tracks.size();
+        extra.name.clear();
+        other.tracks << extra;
+    }
+    return BuildMonoFile(other, track);
+}
+}  // namespace
 
 QStringList WriteTakeBesideStranger(const QString& folder, const StrangerForm& form, bool asLong)
 {
@@ -458,26 +505,24 @@ QStringList WriteTakeBesideStranger(const QString& folder, const StrangerForm& f
         bytes = asLong ? BuildForeignFileOfLength(spec, QFileInfo(written.files.first()).size())
                        : BuildForeignFile(spec);
         break;
-    case StrangerMade::OtherTake: {
-        TakeSpec other = form.take;
-        other.id = QStringLiteral("OTH") + form.take.id.mid(3);
-        other.note = QStringLiteral("Another take");
-        // Named for a slot the take does not use: the other take has it,
-        // and is of another length (of the members' beside a take renamed).
-        if (other.tracks.size() <= track && !form.recordedAs)
-            other.frames += other.frames / 2;
-        while (other.tracks.size() <= track) {
-            TrackSpec extra = other.tracks.last();
-            extra.slot = other.tracks.size();
-            extra.name.clear();
-            other.tracks << extra;
+    case StrangerMade::OtherTake:
+        bytes = OtherTakeTrack(form, track);
+        for (int k = 1; k <= form.alike; ++k) {
+            const QString name = QStringLiteral("%1%2.WAV")
+                                     .arg(QFileInfo(form.stranger).completeBaseName().chopped(2))
+                                     .arg(track + 1 + k, 2, 10, QLatin1Char('0'));
+            if (!WriteBytes(QDir(folder).absoluteFilePath(name), OtherTakeTrack(form, track + k)))
+                return QStringList();
         }
-        bytes = BuildMonoFile(other, track);
         break;
-    }
     case StrangerMade::CopyOfMember:
         bytes = ReadBytes(written.files.value(form.copyOf >= 0 ? form.copyOf : track));
         break;
+    case StrangerMade::LinkToMember:
+        return QFile::link(written.files.value(form.copyOf >= 0 ? form.copyOf : track),
+                           QDir(folder).absoluteFilePath(form.stranger))
+                   ? files
+                   : QStringList();
     case StrangerMade::CutMember:
         bytes = ReadBytes(written.files.value(track)).left(100);
         break;

@@ -129,7 +129,10 @@ QStringList WriteForeignMonoFamily(const QString& folder, const QString& root, i
 // with its bext changed by another program, or a file of another take.
 // Or beside a take renamed by hand (its files' bext naming the take they
 // were recorded as), a copy of a member in a free slot, a member cut short
-// in its head, a link to nothing named for one of its tracks.
+// in its head, a link to nothing named for one of its tracks. Or a take
+// renamed by hand beside as many files of another take, or more, whose
+// files are of two recordings none of which is plainly its own, or a
+// symbolic link to a member named for a free slot.
 enum class StrangerMade {
     OtherMaker,     // another maker's mono file with a bext
     OtherTake,      // this recorder's file of the same track of another take
@@ -139,7 +142,8 @@ enum class StrangerMade {
     OtherRecording, // this recorder's file naming the take, of the member's length, with other sound
     CutCopy,        // the first half of the member of its slot
     BlankedBext,    // the member itself, its bext's take reference blanked by another program
-    CutMember       // the member itself cut short inside its head (100 bytes: an interrupted copy)
+    CutMember,      // the member itself cut short inside its head (100 bytes: an interrupted copy)
+    LinkToMember    // a symbolic link to a member (copyOf): the take is never saved through it
 };
 struct StrangerForm {
     const char* tag;
@@ -161,6 +165,12 @@ struct StrangerForm {
     int copyOf = -1;
     // A link to nothing named for this track (0..) of the take; -1: none.
     int deadLinkTrack = -1;
+    // Files made as the stranger is, for the tracks after its own.
+    int alike = 0;
+    // The take's files are of two recordings, none plainly its own: no
+    // load opens the take, nothing writes any of them, and its line says
+    // which files are of which.
+    bool mixed = false;
 };
 const QList<StrangerForm>& StrangerForms();
 // Whether the views list the stranger with its take until a load of the
@@ -170,7 +180,8 @@ const QList<StrangerForm>& StrangerForms();
 bool ListedWithTakeUntilLoaded(const StrangerForm& form, bool asLong);
 // Writes the take and the stranger (asLong: another maker's of the
 // members' very length) into folder; the paths of the take's files that
-// are its members (not one in place), empty when a write failed.
+// are its members (not one in place), empty when a write failed. The
+// further strangers (alike) are named as the stranger is for their tracks.
 QStringList WriteTakeBesideStranger(const QString& folder, const StrangerForm& form, bool asLong);
 
 }  // namespace fixture

@@ -8,6 +8,7 @@
 #include "take/daylisting.h"
 #include "take/soundperform.h"
 #include "take/takefamily.h"
+#include "take/takeverdict.h"
 #include "tests/support/fixturevariants.h"
 #include "tests/support/exfatvolume.h"
 #include "tests/support/fixturewriter.h"
@@ -169,6 +170,31 @@ Expected FullParse(const WrittenTake& written, const TakeSpec& spec)
         e.panPot[slot] = file.GetiXMLOrvexTrackPanPot(slot);
     }
     return e;
+}
+
+// Every load of a take whose files are of two recordings, none plainly its
+// own, refuses it and says which files are of which: nothing that writes or
+// mixes a take reads one then.
+void RefusedAsMixed(const QDir& dir, const StrangerForm& beside)
+{
+    const QString id = beside.take.id;
+    MyFileInfoList listing;
+    QCOMPARE(listing.LoadEntryInfoList(dir.path(), {".WAV"}, false, nullptr), 0);
+    QSoundPerform full;
+    QSoundPerform listed;
+    QSoundPerform shown;
+    QVERIFY(!full.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")));
+    QVERIFY(!listed.QuickInitFiles(dir.filePath(id), QStringLiteral("WAV"), &listing, false));
+    QVERIFY(!shown.QuickInitFiles(dir.filePath(id), QStringLiteral("WAV"), nullptr, true));
+    for (const QSoundPerform* take : {&full, &listed, &shown}) {
+        const QString line = take->ProblemLine(false, dir.path() + QLatin1Char('/'), id);
+        QVERIFY2(line.startsWith(QStringLiteral("Take %1 was not read: its files are of 2 recordings").arg(id))
+                     && line.contains(QStringLiteral("%1_01.WAV").arg(id))
+                     && line.contains(QStringLiteral("of take %1;").arg(QLatin1String(beside.recordedAs)))
+                     && line.contains(beside.stranger) && line.contains(QStringLiteral("of take OTH") + id.mid(3))
+                     && !line.contains(QStringLiteral("Import")),
+                 qPrintable(line));
+    }
 }
 
 } // namespace
@@ -441,6 +467,70 @@ private slots:
             QCOMPARE(take.m_czTrackName[3], QStringLiteral("Boom 3"));
     }
 
+    // A mono take's found files classified by their heads alone, one
+    // letter a file: T the take's own, t the take's own tagging track 1,
+    // A and B other takes of this recorder, M another maker's, C cut short
+    // in its bext, E empty. The recording is the take's own where a file
+    // names it, one other where it is plainly most; none, mixed, where two
+    // or more are and none is. Outcomes, a letter a file: M member, U
+    // unread, C copy, T another take's, X another maker's, Z mixed.
+    void classificationOfItsFiles_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("its own beside another take's") << "TTTAAAA" << "LEN900" << "MMMTTTT";
+        QTest::newRow("its own and a copy of its first track") << "TTTt" << "LEN900" << "MMMC";
+        QTest::newRow("renamed by hand") << "AAAA" << "REC900" << "MMMM";
+        QTest::newRow("renamed, another take's file beside") << "AAAAB" << "REC900" << "MMMMT";
+        QTest::newRow("renamed, as many of another take") << "AAAABBBB" << "LEN900" << "ZZZZZZZZ";
+        QTest::newRow("renamed, three beside four of another take") << "AAABBBB" << "LEN900" << "ZZZZZZZ";
+        QTest::newRow("renamed, two beside one of another take") << "AAB" << "LEN900" << "ZZZ";
+        QTest::newRow("renamed, its second file cut short") << "AC" << "REC900" << "MX";
+        QTest::newRow("renamed, empty files beside") << "AEE" << "REC900" << "MUU";
+        QTest::newRow("another maker's set") << "MMMM" << "LEN900" << "MMMM";
+        QTest::newRow("another maker's set, one of this recorder's beside") << "MMMMA" << "LEN900" << "ZZZZZ";
+        QTest::newRow("another maker's files beside its own") << "MMMT" << "LEN900" << "XXXM";
+        QTest::newRow("another take's file beside a cut one") << "CB" << "OTH900" << "XM";
+        QTest::newRow("cut short only") << "CC" << "LEN900" << "MM";
+    }
+
+    void classificationOfItsFiles()
+    {
+        QFETCH(QString, files);
+        QFETCH(QString, recording);
+        QFETCH(QString, outcomes);
+        tyTrackFileHead heads[24];
+        quint32 present = 0;
+        for (int slot = 0; slot < files.size(); ++slot) {
+            tyTrackFileHead& head = heads[slot];
+            const char made = files.at(slot).toLatin1();
+            present |= 1u << slot;
+            head.nLength = made == 'E' ? 0 : 48044;
+            head.bCut = made == 'C';
+            // Cut inside its bext: another maker's by what is left of it.
+            head.eKind = made == 'M' || made == 'C' ? tyTrackFileHead::WholeTake
+                         : QByteArray("TtAB").contains(made) ? tyTrackFileHead::RecorderMono
+                                                             : tyTrackFileHead::Unread;
+            head.bRecorder = head.eKind == tyTrackFileHead::RecorderMono;
+            head.nChannels = head.eKind == tyTrackFileHead::Unread ? 0 : 1;
+            head.czTakeId = made == 'T' || made == 't' ? "LEN900" : made == 'A' ? "REC900" : made == 'B' ? "OTH900" : "";
+            head.nTrack = made == 't' ? 0 : head.bRecorder ? slot : -1;
+        }
+        bool mixed = false;
+        QCOMPARE(RecordingOf(present, heads, QStringLiteral("LEN900"), &mixed), recording);
+        const tyTakeFiles judged = ClassifyTakeFiles(false, present, heads, QStringLiteral("LEN900"));
+        QCOMPARE(judged.bMixed, mixed);
+        QCOMPARE(mixed, outcomes.startsWith('Z'));
+        QString got;
+        for (int slot = 0; slot < files.size(); ++slot)
+            got += QString("?MUCTXZ").at(int(judged.eOutcome[slot]));
+        QCOMPARE(got, outcomes);
+        QCOMPARE(judged.nCopyOf[files.indexOf('t') < 0 ? 0 : files.indexOf('t')], qint8(0));
+        // A poly take's file is its take.
+        QCOMPARE(ClassifyTakeFiles(true, 1u, heads, QStringLiteral("LEN900")).LeftOut(), 0u);
+    }
+
     // Another maker's file named like a mono track: fmt may stand past a long
     // iXML; a bext alone makes it a take, "X_1", else it is a track of "X".
     void listedFileOfItsHead_data()
@@ -618,7 +708,8 @@ private slots:
                     QTest::newRow(qPrintable(tag + (asLong ? ", as long" : ""))) << form << asLong << false;
             }
             // A card's file system: names in any case are one (and no links).
-            if (StrangerForms().at(form).made != StrangerMade::OtherMaker && StrangerForms().at(form).deadLinkTrack < 0)
+            if (StrangerForms().at(form).made != StrangerMade::OtherMaker && StrangerForms().at(form).deadLinkTrack < 0
+                && StrangerForms().at(form).made != StrangerMade::LinkToMember)
                 QTest::newRow(qPrintable(tag + ", exFAT")) << form << false << true;
         }
     }
@@ -638,6 +729,10 @@ private slots:
         members.sort();
         const QString stranger = dir.filePath(beside.stranger);
         const QString id = beside.take.id;
+        if (beside.mixed) {
+            RefusedAsMixed(dir, beside);
+            return;
+        }
         QStringList rows;   // a letter track has none: it is read with its take
         for (const QString& member : members) {
             if (!QFileInfo(member).completeBaseName().back().isLetter())
@@ -660,7 +755,7 @@ private slots:
         }
 
         QSoundPerform take;
-        QVERIFY(take.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")));
+        QVERIFY2(take.InitFilesZZ(dir.filePath(id), QStringLiteral("WAV")), qPrintable(take.LoadFailureText()));
         QCOMPARE(int(take.m_nTakeStatus), 0);
         QCOMPARE(take.MissingMembers(), 0);
         // A namesake in another form is told by a load that holds the
@@ -684,7 +779,12 @@ private slots:
                                                             .arg(id).arg(beside.deadLinkTrack + 1, 2, 10, QLatin1Char('0'));
         for (const QSoundPerform* loadedTake : {&take, &listed, &shown}) {
             const QString line = loadedTake->ProblemLine(true, dir.path() + QLatin1Char('/'), id);
-            if (beside.made == StrangerMade::CopyOfMember && loadedTake != &take)
+            if (beside.made == StrangerMade::LinkToMember && loadedTake == &take && beside.stranger.contains('-'))
+                QVERIFY2(line.isEmpty(), qPrintable(line));   // asked name by name: the members' own form only
+            else if (beside.made == StrangerMade::LinkToMember)
+                QCOMPARE(line, QStringLiteral("%1: %2 is a symbolic link: the take is not saved or renamed while it "
+                                              "stands, so that no file is written through it.").arg(id, beside.stranger));
+            else if (beside.made == StrangerMade::CopyOfMember && loadedTake != &take)
                 QCOMPARE(line, QStringLiteral("%1: %2 is a copy of %3; left out of the take, never written "
                                               "with it.").arg(id, beside.stranger, original) + link);
             else if (beside.made == StrangerMade::CutMember)
@@ -751,8 +851,14 @@ private slots:
         QVERIFY(!members.isEmpty());
         QMap<QString, QByteArray> others;
         for (const QString& name : dir.entryList(QDir::Files)) {
-            if (!members.contains(dir.filePath(name)))
+            if (!members.contains(dir.filePath(name)) || beside.mixed)
                 others.insert(name, ReadBytes(dir.filePath(name)));
+        }
+        if (beside.mixed) {
+            RefusedAsMixed(dir, beside);
+            for (auto other = others.cbegin(); other != others.cend(); ++other)
+                QVERIFY2(ReadBytes(dir.filePath(other.key())) == other.value(), qPrintable(other.key()));
+            return;
         }
         QSoundPerform take;
         QVERIFY(take.QuickInitFiles(dir.filePath(beside.take.id), QStringLiteral("WAV"), nullptr, true));
@@ -766,6 +872,15 @@ private slots:
         loaded.sort();
         members.sort();
         QCOMPARE(loaded, members);
+        if (beside.made == StrangerMade::LinkToMember) {
+            for (const QString& member : members)
+                others.insert(QFileInfo(member).fileName(), ReadBytes(member));
+            QVERIFY(!take.UpdateiXMLChunk());
+            QVERIFY2(take.SaveReport().contains(beside.stranger + " is a symbolic link"), qPrintable(take.SaveReport()));
+            for (auto other = others.cbegin(); other != others.cend(); ++other)
+                QVERIFY2(ReadBytes(dir.filePath(other.key())) == other.value(), qPrintable(other.key()));
+            return;
+        }
         QVERIFY2(take.UpdateiXMLChunk(), qPrintable(take.SaveReport()));
         for (const QString& member : members) {
             QSoundFile file;
@@ -806,6 +921,14 @@ private slots:
             << "LEN749" << "link"
             << "LEN749: LEN749-02.WAV is a second name of LEN749_02.WAV's file; a save of the take writes it too."
             << QStringList{"LEN749-02.WAV"};
+        // A symbolic link under a track name is never written through, nor
+        // left pointing nowhere by a rename: the take is not saved.
+        QTest::newRow("a symbolic link to a member in its other form")
+            << "LEN750" << "symlink" << "LEN750: LEN750-02.WAV is a symbolic link: the take is not saved"
+            << QStringList{"LEN750-02.WAV"};
+        QTest::newRow("a symbolic link to a member in a free slot")
+            << "LEN751" << "symlink free" << "LEN751: LEN751_03.WAV is a symbolic link: the take is not saved"
+            << QStringList{"LEN751_03.WAV"};
         // The take's own track 2 whose bext another program rewrote stays
         // the take's, held out; another take's file of that track is a take
         // by itself.
@@ -906,6 +1029,8 @@ private slots:
             const QString aside = dir.filePath(QStringLiteral("swapping"));
             QVERIFY(QFile::rename(members.at(0), aside) && QFile::rename(members.at(1), members.at(0))
                     && QFile::rename(aside, members.at(1)));
+        } else if (layout.startsWith("symlink")) {
+            QVERIFY(QFile::link(members.at(1), dir.filePath(id + (layout == "symlink" ? "-02.WAV" : "_03.WAV"))));
         } else {
             QCOMPARE(::link(QFile::encodeName(members.at(1)).constData(),
                             QFile::encodeName(dir.filePath(id + "-02.WAV")).constData()),
@@ -949,14 +1074,19 @@ private slots:
             QVERIFY(!listedTakes.value(id).contains(dir.filePath(name)));
         }
         // A save writes the files loaded, and no other file of the folder.
+        const bool linked = layout.startsWith("symlink");
         QMap<QString, QByteArray> others;
         for (const QString& name : dir.entryList(QDir::Files)) {
-            if (!members.contains(dir.filePath(name)) && layout != "link")
+            if ((!members.contains(dir.filePath(name)) && layout != "link") || linked)
                 others.insert(name, ReadBytes(dir.filePath(name)));
         }
+        // A link in another form is found by the loads that hold the
+        // folder's names.
+        QSoundPerform& saved = linked ? shown : full;
         for (int t = 0; t < spec.tracks.size(); ++t)
-            full.m_SndFile[t].SetiXMLNote(t, QStringLiteral("edited"));
-        QVERIFY(full.UpdateiXMLChunk());
+            saved.m_SndFile[t].SetiXMLNote(t, QStringLiteral("edited"));
+        QCOMPARE(saved.UpdateiXMLChunk(), !linked);
+        QVERIFY(!linked || saved.SaveReport().contains("is a symbolic link"));
         for (auto other = others.cbegin(); other != others.cend(); ++other)
             QCOMPARE(ReadBytes(dir.filePath(other.key())), other.value());
     }
@@ -989,10 +1119,12 @@ private slots:
         // Its sizes those of its shorter sound.
         QTest::newRow("fewer frames long ago") << "old fewer" << QStringList{damaged + "."};
         // Its only other track cut short in its head by an interrupted copy:
-        // another take's file never stands in for the take's tracks.
+        // the one recording its files name is the take's (renamed by hand),
+        // its cut file counting for none.
         QTest::newRow("another take's file beside a track cut short in its head")
-            << "other take" << QStringList{"FIF001_01.WAV is left out of the take, as it is cut short",
-                                           "FIF001_02.WAV is left out of the take, as its bext names take OTH001"};
+            << "other take" << QStringList{"FIF001: FIF001_01.WAV is left out of the take, as it is cut short, "
+                                           "though its metadata lists it: it is never written, a save keeps it in "
+                                           "the track list and the take's files are not renamed."};
     }
 
     void fifoInAFamily()
@@ -1003,7 +1135,7 @@ private slots:
         const WrittenTake written = WriteTake(dir.path(), MonoTake(QStringLiteral("FIF001"), {0, 2}));
         QCOMPARE(written.files.size(), 2);
         const QString path = dir.path() + QStringLiteral("/FIF001_02.WAV");
-        const bool opens = told == QStringList{"FIF001: FIF001_02.WAV is not a regular file: not read."};
+        const bool opens = told.first().startsWith(QLatin1String("FIF001: "));
         if (member == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (member == QLatin1String("folder")) {
@@ -1035,7 +1167,7 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
         if (opens) {
             QCOMPARE(messages.count(), 0);
-            QCOMPARE(int(take.m_nFileCount), 2);
+            QCOMPARE(int(take.m_nFileCount), member == QLatin1String("other take") ? 1 : 2);
             // A link to nothing is no name the disk finds; a listing finds it.
             const QString line = take.ProblemLine(true, dir.path() + QStringLiteral("/"), QStringLiteral("FIF001"));
             QCOMPARE(line, member == QLatin1String("dangling") ? QString() : told.first());

@@ -8,6 +8,7 @@
 #include "take/soundperform.h"
 #include "tests/support/fixturevariants.h"
 #include "tests/support/fixturewriter.h"
+#include "tests/support/riffbytes.h"
 #include "tests/support/riffreader.h"
 #include "tests/take/sparsetake.h"
 
@@ -771,11 +772,15 @@ void TestSoundPerform::dayLoaderFindsEveryNamingForm()
     monoUnderscore.nameStyle = NameStyle::LongUnderscore;
     TakeSpec monoLetters = MonoTake(QStringLiteral("LUP004"), {9, 10});
     monoLetters.numberStyle = TrackNumberStyle::OneChar;
-    for (const TakeSpec* spec : {&polyUnderscore, &polyEquals, &monoUnderscore, &monoLetters})
+    // Its track files the take, though a poly file of its name sorts first.
+    TakeSpec monoBesidePoly = MonoTake(QStringLiteral("LUP005"), {0, 1});
+    QVERIFY(WriteBytes(m_czDay + QStringLiteral("/LUP005PX.WAV"), BuildPolyFile(PolyTake(monoBesidePoly.id, {0, 1}))));
+    const auto specs = {&polyUnderscore, &polyEquals, &monoUnderscore, &monoLetters, &monoBesidePoly};
+    for (const TakeSpec* spec : specs)
         QVERIFY(!WriteTake(m_czDay, *spec).files.isEmpty());
 
     QBwfMetadata metadata;
-    for (const TakeSpec* spec : {&polyUnderscore, &polyEquals, &monoUnderscore, &monoLetters}) {
+    for (const TakeSpec* spec : specs) {
         QCOMPARE(metadata.SetupInit(media, QStringLiteral("PROJ.BR1"), QStringLiteral("2024-05-01.OVD"),
                                     spec->id, true, false),
                  0);
