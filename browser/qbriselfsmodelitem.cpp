@@ -192,27 +192,49 @@ void QBriselFSModelItem::fillItemInfo(const QFileInfo& info, QBriselFSModelItem*
     }
 }
 
-bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, const QString& family)
+int QBriselFSModelItem::familySlot(const QBriselFSModelItem* parent) const
 {
-    if (m_nType != FSITEM_MONO || (!family.isEmpty() && m_Listed.czFamily != family))
-        return false;
+    if (m_nType != FSITEM_MONO || m_Listed.czFamily.isEmpty() || (parent && parent->m_SlotRivals.contains(fileName())))
+        return -1;
+    return TakeNaming::LoadTrackSlot(QStringView(fileName()).chopped(4));
+}
+
+bool QBriselFSModelItem::familyHead(int slot, tyTrackFileHead* head, bool* kept) const
+{
     const int slash = m_czPath.lastIndexOf(QLatin1Char('/'));
-    tyTrackFileHead head;
+    *kept = KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), head);
+    if (*kept)
+        return true;
+    if (m_Listed.bAlone && m_Listed.czNamed.isEmpty())
+        return false;
+    *head = tyTrackFileHead();
+    if (m_Listed.eClaim == SlotClaim::OtherMaker) {
+        head->eKind = tyTrackFileHead::WholeTake;
+        return true;
+    }
+    head->eKind = tyTrackFileHead::RecorderMono;
+    if (!m_Listed.czNamed.isEmpty()) {
+        head->czTakeId = m_Listed.czNamed;
+        head->nTrack = m_Listed.nTrack;
+        return true;
+    }
+    // Joined by the length of a member read before it: of that member's recording, at its own track.
+    head->czTakeId = m_Listed.czRecording.isEmpty() ? m_Listed.czFamily.left(6) : m_Listed.czRecording;
+    head->nTrack = slot;
+    return true;
+}
+
+bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, bool anyFamily, bool kept, bool leftOut)
+{
     // A file of the family listed alone, rewritten since, or taken as a
     // member by the load that kept its head anew: judged by what it holds.
     if (m_Listed.bAlone) {
-        if (family.isEmpty()
-            || (KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), &head)
-                && (!JoinsFamily(head.eKind) || ClaimOnSlot(head, family.left(6)) != SlotClaim::Member)))
+        if (anyFamily || (kept && leftOut))
             return false;
         fillItemInfo(m_FileInfo, parent);
         return !m_Listed.bAlone;
     }
-    // A copy of a member tags another track than its name's.
-    const int slot = TakeNaming::LoadTrackSlot(QStringView(m_czPath).mid(slash + 1).chopped(4));
-    if (!KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), &head)
-        || (JoinsFamily(head.eKind) && !LeftOutBesideMembers(ClaimOnSlot(head, m_Listed.czFamily.left(6)))
-            && (head.nTrack < 0 || head.nTrack == slot)))
+    if (!kept || !leftOut)
         return false;
     fillItemInfo(m_FileInfo, parent);
     return m_Listed.bAlone;
