@@ -5,6 +5,7 @@
 #include "foundation/safeoutput.h"
 #include "foundation/takenaming.h"
 #include "soundfile/keptheads.h"
+#include "take/takeverdict.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,23 +206,7 @@ bool QBriselFSModelItem::familyHead(int slot, tyTrackFileHead* head, bool* kept)
     *kept = KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), head);
     if (*kept)
         return true;
-    if (m_Listed.bAlone && m_Listed.czNamed.isEmpty())
-        return false;
-    *head = tyTrackFileHead();
-    if (m_Listed.eClaim == SlotClaim::OtherMaker) {
-        head->eKind = tyTrackFileHead::WholeTake;
-        return true;
-    }
-    head->eKind = tyTrackFileHead::RecorderMono;
-    if (!m_Listed.czNamed.isEmpty()) {
-        head->czTakeId = m_Listed.czNamed;
-        head->nTrack = m_Listed.nTrack;
-        return true;
-    }
-    // Joined by the length of a member read before it: of that member's recording, at its own track.
-    head->czTakeId = m_Listed.czRecording.isEmpty() ? m_Listed.czFamily.left(6) : m_Listed.czRecording;
-    head->nTrack = slot;
-    return true;
+    return HeadAsListed(m_Listed, slot, head);
 }
 
 bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, bool anyFamily, bool kept, bool leftOut)

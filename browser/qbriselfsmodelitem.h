@@ -83,11 +83,9 @@ public:
     // none, and for a rival of the file that holds it.
     int familySlot(const QBriselFSModelItem* parent) const;
     // The head this day file is judged by among its family's files: the one
-    // a reader kept (KeptTrackFileHead: its take's load; kept set), else one
-    // made of what the listing read of it: the take its bext names and the
-    // track it tags, another maker's, or, joined by its length unread, its
-    // family's recording at its own slot. False where the listing read
-    // nothing of it (a file listed alone by its name).
+    // a reader kept (KeptTrackFileHead: its take's load; kept set), else the
+    // one its listing stands for (HeadAsListed). False where the listing
+    // read nothing of it.
     bool familyHead(int slot, tyTrackFileHead* head, bool* kept) const;
     // This day file judged again where its family's files classified by
     // the heads they have (ClassifyTakeFiles) leave it out (leftOut) while
