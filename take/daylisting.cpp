@@ -144,25 +144,34 @@ void ListCopiesApart(tyDayListing& listing, const std::vector<tyDayFile>& files,
         const tyDayFile& first = files[size_t(jobs.order[size_t(start)])];
         if (first.eNamed != TakeNaming::FileKind::Mono)
             continue;
+        const QVector<int> lettered = loadTracks.value(first.czFamily);
+        const auto slotOf = [&](int f) {
+            return TakeNaming::LoadTrackSlot(QStringView(NameOf(listing, files, size_t(f))).chopped(4));
+        };
+        // Only a file whose head tagged another track than its name's may be a
+        // copy: most families have none, and are classified no further.
+        const auto tagsAnother = [&](int f) {
+            const tyListedFile& file = listing.judged.at(f);
+            return !file.bAlone && file.nTrack >= 0 && file.nTrack != slotOf(f);
+        };
+        if (std::none_of(jobs.order.begin() + start, jobs.order.begin() + end, tagsAnother)
+            && std::none_of(lettered.begin(), lettered.end(), tagsAnother))
+            continue;
         tyTrackFileHead heads[24];
         int fileOf[24];
         quint32 present = 0;
-        bool tagged = false;   // a file's head told a track: only then may one be a copy
         const auto add = [&](int f) {
             const tyListedFile& file = listing.judged.at(f);
-            const int slot = TakeNaming::LoadTrackSlot(QStringView(NameOf(listing, files, size_t(f))).chopped(4));
-            if (file.bAlone || slot < 0 || (present & (1u << slot)) || !HeadAsListed(file, slot, &heads[slot]))
+            const int slot = file.bAlone ? -1 : slotOf(f);
+            if (slot < 0 || (present & (1u << slot)) || !HeadAsListed(file, slot, &heads[slot]))
                 return;
             present |= 1u << slot;
             fileOf[slot] = f;
-            tagged = tagged || (file.nTrack >= 0 && file.nTrack != slot);
         };
         for (int at = start; at < end; ++at)
             add(jobs.order[size_t(at)]);
-        for (const int f : loadTracks.value(first.czFamily))
+        for (const int f : lettered)
             add(f);
-        if (!tagged)
-            continue;
         const quint32 copies = ClassifyTakeFiles(false, present, heads, first.czFamily.left(6)).Of(TakeFileOutcome::Copy);
         for (int slot = 0; slot < 24; ++slot) {
             if (copies & (1u << slot))
@@ -327,10 +336,9 @@ void JudgeByRecording(const tyDayListing& listing, const std::vector<tyDayFile>&
         const tyListedFile& file = listing.judged.at(f);
         const QString& name = NameOf(listing, files, size_t(f));
         const int slot = TakeNaming::LoadTrackSlot(QStringView(name).chopped(4));
-        if (slot < 0 || file.czNamed.isEmpty() || listing.rivals.contains(name) || (present & (1u << slot)))
+        if (slot < 0 || file.czNamed.isEmpty() || listing.rivals.contains(name) || (present & (1u << slot))
+            || !HeadAsListed(file, slot, &heads[slot]))
             continue;
-        heads[slot].eKind = tyTrackFileHead::RecorderMono;
-        heads[slot].czTakeId = file.czNamed;
         present |= 1u << slot;
         if (recording.isEmpty() && !file.bAlone)
             recording = file.czRecording;
