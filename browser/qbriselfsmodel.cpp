@@ -365,8 +365,10 @@ bool QBriselFSModel::rejudgeByKeptHeads(const QString& dayPath, const QString& f
     QVector<int> slotOf(day->childCount(), -1);
     for (int row = 0; row < day->childCount(); ++row) {
         const QBriselFSModelItem* child = day->childAt(row);
+        if (!family.isEmpty() && child->listedFamily() != family)
+            continue;
         const int slot = child->familySlot(day);
-        if (slot < 0 || (!family.isEmpty() && child->listedFamily() != family))
+        if (slot < 0)
             continue;
         tyFamilyFiles& files = byFamily[child->listedFamily()];
         bool kept = false;
