@@ -222,6 +222,16 @@ bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, bool anyF
     if (!kept || !leftOut)
         return false;
     fillItemInfo(m_FileInfo, parent);
+    // A copy of a member is told by the family's files together, not by
+    // the file's own judgement.
+    tyBrowserEntry alone;
+    tyTrackFileHead head;
+    if (!m_Listed.bAlone && familyHead(familySlot(parent), &head, &kept)) {
+        alone.bJudged = true;
+        alone.Listed = m_Listed;
+        ListedAlone(alone.Listed, fileName(), head);
+        fillItemInfo(m_FileInfo, parent, &alone);
+    }
     return m_Listed.bAlone;
 }
 
