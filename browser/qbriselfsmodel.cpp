@@ -4,6 +4,7 @@
 #include "browser/qmediathread.h"
 #include "foundation/messageloging.h"
 #include "foundation/platform/volumesource.h"
+#include "take/takeverdict.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -343,16 +344,59 @@ void QBriselFSModel::refreshItems(QString path)
     emit test_sig();
 }
 
+namespace {
+// A day's mono family's files by their slots, with the heads they are
+// judged by (QBriselFSModelItem::familyHead).
+struct tyFamilyFiles {
+    quint32 present = 0;
+    quint32 kept = 0;
+    tyTrackFileHead heads[24];
+};
+}  // namespace
+
 bool QBriselFSModel::rejudgeByKeptHeads(const QString& dayPath, const QString& family)
 {
     QBriselFSModelItem* day = findListedItem(dayPath);
     if (!day || day->type() != FSITEM_DAY || !day->m_bPopulated)
         return false;
+    // Each family's files classified together, one rule with the take's
+    // load: a file is listed by itself exactly where it is left out.
+    QHash<QString, tyFamilyFiles> byFamily;
+    QVector<int> slotOf(day->childCount(), -1);
+    for (int row = 0; row < day->childCount(); ++row) {
+        const QBriselFSModelItem* child = day->childAt(row);
+        if (!family.isEmpty() && child->listedFamily() != family)
+            continue;
+        const int slot = child->familySlot(day);
+        if (slot < 0)
+            continue;
+        tyFamilyFiles& files = byFamily[child->listedFamily()];
+        bool kept = false;
+        if ((files.present & (1u << slot)) || !child->familyHead(slot, &files.heads[slot], &kept))
+            continue;
+        files.present |= 1u << slot;
+        files.kept |= kept ? 1u << slot : 0;
+        slotOf[row] = slot;
+    }
+    QHash<QString, quint32> leftOut;   // of each family with a kept head: its files left out
+    for (auto files = byFamily.cbegin(); files != byFamily.cend(); ++files) {
+        if (!files->kept)
+            continue;
+        const tyTakeFiles classified = ClassifyTakeFiles(false, files->present, files->heads, files.key().left(6));
+        // Files of two recordings or more, none plainly the take's, stay as listed.
+        if (!classified.bMixed)
+            leftOut.insert(files.key(), classified.LeftOut());
+    }
     bool changed = false;
     QSet<QString> families;   // of the files that stand alone now
     for (int row = 0; row < day->childCount(); ++row) {
         QBriselFSModelItem* child = day->childAt(row);
-        if (child->rejudgeByKeptHead(day, family))
+        const bool ofFamily = child->type() == FSITEM_MONO && (family.isEmpty() || child->listedFamily() == family);
+        const int slot = slotOf.at(row);
+        const auto classified = leftOut.constFind(child->listedFamily());
+        const bool judged = slot >= 0 && classified != leftOut.constEnd();
+        const bool kept = judged && (byFamily.constFind(child->listedFamily())->kept & (1u << slot));
+        if (ofFamily && child->rejudgeByKeptHead(day, family.isEmpty(), kept, !judged || (*classified & (1u << slot))))
             families.insert(child->listedFamily());
         else if (families.isEmpty() || !child->rejudgeInFamilies(day, families))
             continue;

@@ -5,6 +5,7 @@
 #include "foundation/safeoutput.h"
 #include "foundation/takenaming.h"
 #include "soundfile/keptheads.h"
+#include "take/takeverdict.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,29 +193,45 @@ void QBriselFSModelItem::fillItemInfo(const QFileInfo& info, QBriselFSModelItem*
     }
 }
 
-bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, const QString& family)
+int QBriselFSModelItem::familySlot(const QBriselFSModelItem* parent) const
 {
-    if (m_nType != FSITEM_MONO || (!family.isEmpty() && m_Listed.czFamily != family))
-        return false;
+    if (m_nType != FSITEM_MONO || m_Listed.czFamily.isEmpty() || (parent && parent->m_SlotRivals.contains(fileName())))
+        return -1;
+    return TakeNaming::LoadTrackSlot(QStringView(fileName()).chopped(4));
+}
+
+bool QBriselFSModelItem::familyHead(int slot, tyTrackFileHead* head, bool* kept) const
+{
     const int slash = m_czPath.lastIndexOf(QLatin1Char('/'));
-    tyTrackFileHead head;
+    *kept = KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), head);
+    if (*kept)
+        return true;
+    return HeadAsListed(m_Listed, slot, head);
+}
+
+bool QBriselFSModelItem::rejudgeByKeptHead(QBriselFSModelItem* parent, bool anyFamily, bool kept, bool leftOut)
+{
     // A file of the family listed alone, rewritten since, or taken as a
     // member by the load that kept its head anew: judged by what it holds.
     if (m_Listed.bAlone) {
-        if (family.isEmpty()
-            || (KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), &head)
-                && (!JoinsFamily(head.eKind) || ClaimOnSlot(head, family.left(6)) != SlotClaim::Member)))
+        if (anyFamily || (kept && leftOut))
             return false;
         fillItemInfo(m_FileInfo, parent);
         return !m_Listed.bAlone;
     }
-    // A copy of a member tags another track than its name's.
-    const int slot = TakeNaming::LoadTrackSlot(QStringView(m_czPath).mid(slash + 1).chopped(4));
-    if (!KeptTrackFileHead(m_czPath.left(slash + 1), m_czPath.mid(slash + 1), &head)
-        || (JoinsFamily(head.eKind) && !LeftOutBesideMembers(ClaimOnSlot(head, m_Listed.czFamily.left(6)))
-            && (head.nTrack < 0 || head.nTrack == slot)))
+    if (!kept || !leftOut)
         return false;
     fillItemInfo(m_FileInfo, parent);
+    // A copy of a member is told by the family's files together, not by
+    // the file's own judgement.
+    tyBrowserEntry alone;
+    tyTrackFileHead head;
+    if (!m_Listed.bAlone && familyHead(familySlot(parent), &head, &kept)) {
+        alone.bJudged = true;
+        alone.Listed = m_Listed;
+        ListedAlone(alone.Listed, fileName(), head);
+        fillItemInfo(m_FileInfo, parent, &alone);
+    }
     return m_Listed.bAlone;
 }
 

@@ -79,14 +79,21 @@ public:
 
     // ahead (may be null): what the listing found of a day file ahead (tyBrowserEntry).
     void fillItemInfo(const QFileInfo& info, QBriselFSModelItem* parent, const tyBrowserEntry* ahead = nullptr);
-    // A day file listed as a member of its family whose head a reader has
-    // since kept (KeptTrackFileHead: its take's load), saying it is none, is
-    // judged again by that head; a file of family listed alone whose head is
-    // no longer kept (changed since) or is kept as a member's (a load took it
-    // as one) is judged again by what it holds. family: only a file of that
-    // family (empty: any, and none listed alone). True when it now stands
-    // alone, or joined its family.
-    bool rejudgeByKeptHead(QBriselFSModelItem* parent, const QString& family);
+    // The slot the load finds this day file of a mono family in: -1 for
+    // none, and for a rival of the file that holds it.
+    int familySlot(const QBriselFSModelItem* parent) const;
+    // The head this day file is judged by among its family's files: the one
+    // a reader kept (KeptTrackFileHead: its take's load; kept set), else the
+    // one its listing stands for (HeadAsListed). False where the listing
+    // read nothing of it.
+    bool familyHead(int slot, tyTrackFileHead* head, bool* kept) const;
+    // This day file judged again where its family's files classified by
+    // the heads they have (ClassifyTakeFiles) leave it out (leftOut) while
+    // it is listed as a member, by a head a reader kept since; or take it in
+    // while it is listed alone, or its head is no longer kept (changed
+    // since). anyFamily: judging every family, where no file listed alone
+    // is judged again. True when it now stands alone, or joined its family.
+    bool rejudgeByKeptHead(QBriselFSModelItem* parent, bool anyFamily, bool kept, bool leftOut);
     // A later day file of a family one of whose files now stands alone is
     // judged again, the slot and length it was judged by being that file's.
     // True when it stands for another take now.

@@ -130,45 +130,53 @@ tyLoadTracks LoadTracksOf(const tyDayListing& listing, const std::vector<tyDayFi
     return loadTracks;
 }
 
-// A family's files whose bext tags the track another of its files holds in
-// that track's own slot are copies, listed apart as the load leaves them
-// out (SlotsLeftOut), wherever they sort. The family's files: those named
-// as its tracks, and as tracks only the load reads ("T1_A"). Files joined
-// by their length unread tell no track.
+// A family's files the classification of its files (ClassifyTakeFiles, by
+// the heads their listing stands for: HeadAsListed) takes for copies of a
+// member are listed apart, as the load leaves them out, wherever they
+// sort. The family's files: those named as its tracks, and as tracks only
+// the load reads ("T1_A"); its files listed alone are none.
 void ListCopiesApart(tyDayListing& listing, const std::vector<tyDayFile>& files, const tyJudgingJobs& jobs,
                      const tyLoadTracks& loadTracks)
 {
     for (int job = 0; job < jobs.Count(); ++job) {
         const int start = jobs.starts[size_t(job)];
         const int end = jobs.starts[size_t(job) + 1];
-        if (files[size_t(jobs.order[size_t(start)])].eNamed != TakeNaming::FileKind::Mono)
+        const tyDayFile& first = files[size_t(jobs.order[size_t(start)])];
+        if (first.eNamed != TakeNaming::FileKind::Mono)
             continue;
-        const QVector<int> lettered = loadTracks.value(files[size_t(jobs.order[size_t(start)])].czFamily);
-        // Each of the family's files whose head told a track, with its slot.
-        const auto eachTagged = [&](const std::function<void(int f, int slot)>& visit) {
-            const auto one = [&](int f) {
-                const tyListedFile& file = listing.judged.at(f);
-                if (!file.bAlone && file.nTrack >= 0)
-                    visit(f, TakeNaming::LoadTrackSlot(QStringView(NameOf(listing, files, size_t(f))).chopped(4)));
-            };
-            for (int at = start; at < end; ++at)
-                one(jobs.order[size_t(at)]);
-            for (const int f : lettered)
-                one(f);
+        const QVector<int> lettered = loadTracks.value(first.czFamily);
+        const auto slotOf = [&](int f) {
+            return TakeNaming::LoadTrackSlot(QStringView(NameOf(listing, files, size_t(f))).chopped(4));
         };
-        quint32 ownTracks = 0;   // slots held by a file tagging its own track
-        int tagged = 0;
-        eachTagged([&](int f, int slot) {
-            ++tagged;
-            ownTracks |= slot >= 0 && slot == listing.judged.at(f).nTrack ? 1u << slot : 0;
-        });
-        if (tagged < 2 || !ownTracks)
+        // Only a file whose head tagged another track than its name's may be a
+        // copy: most families have none, and are classified no further.
+        const auto tagsAnother = [&](int f) {
+            const tyListedFile& file = listing.judged.at(f);
+            return !file.bAlone && file.nTrack >= 0 && file.nTrack != slotOf(f);
+        };
+        if (std::none_of(jobs.order.begin() + start, jobs.order.begin() + end, tagsAnother)
+            && std::none_of(lettered.begin(), lettered.end(), tagsAnother))
             continue;
-        eachTagged([&](int f, int slot) {
-            const int track = listing.judged.at(f).nTrack;
-            if ((ownTracks & (1u << track)) && slot != track)
-                ListApart(listing, files, f);
-        });
+        tyTrackFileHead heads[24];
+        int fileOf[24];
+        quint32 present = 0;
+        const auto add = [&](int f) {
+            const tyListedFile& file = listing.judged.at(f);
+            const int slot = file.bAlone ? -1 : slotOf(f);
+            if (slot < 0 || (present & (1u << slot)) || !HeadAsListed(file, slot, &heads[slot]))
+                return;
+            present |= 1u << slot;
+            fileOf[slot] = f;
+        };
+        for (int at = start; at < end; ++at)
+            add(jobs.order[size_t(at)]);
+        for (const int f : lettered)
+            add(f);
+        const quint32 copies = ClassifyTakeFiles(false, present, heads, first.czFamily.left(6)).Of(TakeFileOutcome::Copy);
+        for (int slot = 0; slot < 24; ++slot) {
+            if (copies & (1u << slot))
+                ListApart(listing, files, fileOf[slot]);
+        }
     }
 }
 
@@ -328,10 +336,9 @@ void JudgeByRecording(const tyDayListing& listing, const std::vector<tyDayFile>&
         const tyListedFile& file = listing.judged.at(f);
         const QString& name = NameOf(listing, files, size_t(f));
         const int slot = TakeNaming::LoadTrackSlot(QStringView(name).chopped(4));
-        if (slot < 0 || file.czNamed.isEmpty() || listing.rivals.contains(name) || (present & (1u << slot)))
+        if (slot < 0 || file.czNamed.isEmpty() || listing.rivals.contains(name) || (present & (1u << slot))
+            || !HeadAsListed(file, slot, &heads[slot]))
             continue;
-        heads[slot].eKind = tyTrackFileHead::RecorderMono;
-        heads[slot].czTakeId = file.czNamed;
         present |= 1u << slot;
         if (recording.isEmpty() && !file.bAlone)
             recording = file.czRecording;

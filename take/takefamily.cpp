@@ -819,9 +819,6 @@ tyListedFile ListedFileOf(const QString& folder, const QString& fileName, const 
     return ListedFileOf(folder, fileName, kind, take, earlier, kLengthUnasked, nullptr, rival);
 }
 
-namespace {
-// A file named as a mono track that is no member of its family, by what
-// its head holds or by its name: a take by itself under its base name.
 tyListedFile& ListedAlone(tyListedFile& listed, const QString& fileName, const tyTrackFileHead& head)
 {
     listed.bAlone = true;
@@ -832,7 +829,6 @@ tyListedFile& ListedAlone(tyListedFile& listed, const QString& fileName, const t
     listed.czTake = BaseNameOf(fileName);
     return listed;
 }
-}  // namespace
 
 tyListedFile ListedFileOf(const QString& folder, const QString& fileName, TakeNaming::FileKind kind, QString take,
                           const tyListedFile* earlier, qint64 length, const tyTrackFileHead* readAhead,
@@ -885,10 +881,6 @@ tyListedFile ListedFileOf(const QString& folder, const QString& fileName, TakeNa
     const bool renamed = !listed.bMember && claim == SlotClaim::OtherTake;
     if (!JoinsFamily(head.eKind) || (listed.bMember && claim == SlotClaim::OtherTake)
         || (renamed && !recording.isEmpty() && head.czTakeId != recording))
-        return ListedAlone(listed, fileName, head);
-    // A copy of a member: its bext tags the track a member before it holds.
-    if ((claim == SlotClaim::Member || renamed) && head.nTrack >= 0 && head.nTrack != slot
-        && (held & (1u << head.nTrack)))
         return ListedAlone(listed, fileName, head);
     if (renamed)
         listed.czRecording = recording.isEmpty() ? head.czTakeId : recording;

@@ -294,6 +294,9 @@ struct tyListedFile {
 // as its load found it.
 tyListedFile ListedFileOf(const QString& folder, const QString& fileName, const tyListedFile* earlier,
                           bool rival = false);
+// A file named as a mono track that is no member of its family, by what
+// its head holds or by its name: a take by itself under its base name.
+tyListedFile& ListedAlone(tyListedFile& listed, const QString& fileName, const tyTrackFileHead& head);
 // The same for a lister of a whole folder: kind and take as
 // TakeNaming::ClassifyBaseName gave them for the file's base name, and the
 // file's length as the lister asked it (RegularFileLength's answer, -1 for

@@ -173,6 +173,26 @@ tyTakeFiles ClassifyTakeFiles(bool poly, quint32 present, const tyTrackFileHead 
     return files;
 }
 
+bool HeadAsListed(const tyListedFile& listed, int slot, tyTrackFileHead* head)
+{
+    if (listed.bAlone && listed.czNamed.isEmpty())
+        return false;
+    *head = tyTrackFileHead();
+    if (listed.eClaim == SlotClaim::OtherMaker) {
+        head->eKind = tyTrackFileHead::WholeTake;
+        return true;
+    }
+    head->eKind = tyTrackFileHead::RecorderMono;
+    if (!listed.czNamed.isEmpty()) {
+        head->czTakeId = listed.czNamed;
+        head->nTrack = listed.nTrack;
+        return true;
+    }
+    head->czTakeId = listed.czRecording.isEmpty() ? listed.czFamily.left(6) : listed.czRecording;
+    head->nTrack = slot;
+    return true;
+}
+
 quint32 HeldOutSlots(quint32 leftOut, int kept, const QSoundFile& first)
 {
     // The metadata of the files kept counts the files it lists, and arms

@@ -89,6 +89,14 @@ struct tyTakeFiles {
 // the take's, are all Mixed.
 tyTakeFiles ClassifyTakeFiles(bool poly, quint32 present, const tyTrackFileHead (&heads)[24], const QString& id);
 
+// The head a listing's judgement of a mono take's file (listed, in slot)
+// stands for where no head of it is at hand: the take its bext names and
+// the track it tags where its head was read, another maker's, or, joined
+// by a member's length unread, the recording of the members at its own
+// slot. False where the listing read nothing of it (a file listed alone by
+// its name alone).
+bool HeadAsListed(const tyListedFile& listed, int slot, tyTrackFileHead* head);
+
 // Of the slots left out of a mono take (leftOut, files that are no member
 // by what they hold), those held out in place of a member its metadata
 // lists: first, the take's first kept file (walked, its iXML read), counts

@@ -34,7 +34,11 @@ QByteArray OwnTrackOf(const fixture::StrangerForm& beside)
         track.slot = whole.tracks.size();
         whole.tracks << track;
     }
-    return fixture::BuildMonoFile(whole, slot);
+    QByteArray own = fixture::BuildMonoFile(whole, slot);
+    // Of a take renamed by hand: its bext names the take it was recorded as.
+    if (beside.recordedAs)
+        fixture::NameTakeInBext(&own, beside.take.id, QString::fromLatin1(beside.recordedAs));
+    return own;
 }
 
 // RewrittenAsMember: nothing arrives; the stranger is rewritten in place,
@@ -177,7 +181,7 @@ private slots:
             if (beside.made == fixture::StrangerMade::BlankedBext
                 || (beside.made == fixture::StrangerMade::OtherTake && free && !beside.inPlace))
                 QTest::newRow(qPrintable(tag + ", members arriving")) << form << false << int(MembersArriving);
-            if (beside.made == fixture::StrangerMade::OtherTake && free && !beside.recordedAs)
+            if (beside.made == fixture::StrangerMade::OtherTake && free)
                 QTest::newRow(qPrintable(tag + ", rewritten in place as the take's own track"))
                     << form << false << int(RewrittenAsMember);
         }

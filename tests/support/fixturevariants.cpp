@@ -404,6 +404,8 @@ const QList<StrangerForm>& StrangerForms()
              take("LEN837", 4, '_', two), "LEN837-05.WAV", true, StrangerMade::OtherTake, false, false, "REC837"},
             {"a copy of a member in a free slot", take("LEN818", 4, '_', two), "LEN818_05.WAV", true,
              StrangerMade::CopyOfMember, false, false, nullptr, 3},
+            {"a copy of a member in a free slot, named before the members", take("LEN854", 4, '_', two),
+             "LEN854-05.WAV", true, StrangerMade::CopyOfMember, false, false, nullptr, 1},
             {"a member cut short in its head by an interrupted copy", take("LEN838", 4, '_', two), "LEN838_01.WAV",
              false, StrangerMade::CutMember, false, true},
             {"a copy in another form beside a dead link under a third slot", firstAndNinth, "LEN839_09.WAV", true,
