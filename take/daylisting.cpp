@@ -301,6 +301,9 @@ void ListHeldOutWithFamily(tyDayListing& listing, const QString& folder, const s
         member.Close();
         const quint32 held = read ? HeldOutSlots(leftOut, kept, member) : 0;
         const tyListedFile& joined = listing.judged.at(first);
+        // The take is the family's: a track named by a letter ("T1_A") is
+        // listed by no take name of its own.
+        const QString& take = files[size_t(jobs.order[size_t(start)])].czFamily;
         for (int slot = 0; slot < 24; ++slot) {
             if (!(held & (1u << slot)))
                 continue;
@@ -310,7 +313,7 @@ void ListHeldOutWithFamily(tyDayListing& listing, const QString& folder, const s
             if (files[size_t(f)].eNamed == TakeNaming::FileKind::None)
                 continue;   // read with its root's take
             file.eKind = TakeNaming::FileKind::Mono;
-            file.czTake = joined.czTake;
+            file.czTake = take;
             file.nSlots = joined.nSlots | (1u << slot);
             file.bMember = joined.bMember;
         }

@@ -962,6 +962,10 @@ private slots:
         // Cut inside their fmt, the second joined by its length unread.
         QTest::newRow("the take's own file named like the take, files named for its tracks cut short")
             << "SGB092" << "own take name, cut" << QString() << QStringList{"SGB092_01.WAV", "SGB092_02.WAV"};
+        // Tracks 10 and 11 named by letters only the load reads ("_A"),
+        // track 1 cut in its head: listed with the take, by its name.
+        QTest::newRow("a take of letter tracks whose only two-digit file is cut short")
+            << "LET001" << "letters" << QString() << QStringList();
     }
 
     void takeAmongOtherFilesOfItsNames()
@@ -974,10 +978,12 @@ private slots:
         const QDir dir(scratch.path());
         const bool one = layout.startsWith("one");
         const bool takeNamed = layout.startsWith("own take name");
-        TakeSpec spec = MonoTake(id, one || takeNamed ? QList<int>{0} : QList<int>{0, 1});
+        TakeSpec spec = MonoTake(id, one || takeNamed     ? QList<int>{0}
+                                     : layout == "letters" ? QList<int>{0, 9, 10}
+                                                           : QList<int>{0, 1});
         for (TrackSpec& track : spec.tracks)
             track.separator = layout == "copies" ? '#' : one ? '-' : '_';
-        if (layout == "one" || layout == "before")
+        if (layout == "one" || layout == "before" || layout == "letters")
             spec.numberStyle = TrackNumberStyle::OneChar;
         QStringList members = WriteTake(dir.path(), spec).files;
         QCOMPARE(members.size(), spec.tracks.size());
@@ -995,6 +1001,9 @@ private slots:
             QVERIFY(WriteBytes(dir.filePath(id + ".WAV"), BuildMonoFile(other, 0)));
         } else if (layout == "foreign") {
             QVERIFY(WriteBytes(dir.filePath(id + ".WAV"), BuildForeignFile(ForeignSpec())));
+        } else if (layout == "letters") {
+            QVERIFY(WriteBytes(dir.filePath(id + "_01.WAV"), ReadBytes(members.first()).left(42)));
+            QVERIFY(QFile::remove(members.takeFirst()));
         } else if (layout == "poly") {
             QVERIFY(WriteBytes(dir.filePath(id + ".WAV"), BuildPolyFile(PolyTake(id, {0, 1}))));
         } else if (takeNamed) {
@@ -1064,9 +1073,19 @@ private slots:
             QVERIFY2(shown.ProblemLine(true, folder, id).startsWith(line), qPrintable(shown.ProblemLine(true, folder, id)));
         // The day lists the take with what its load read, and the others alone.
         const QMap<QString, QStringList> listedTakes = ListedTakeFiles(dir.path());
+        QVERIFY(!listedTakes.contains(QString()));
         QStringList read = loadedFiles(shown);
         for (const QString& held : shown.HeldOutMembers())
             read << dir.filePath(held);
+        // A track named by a letter ("_A") is read with its take, listed by no name.
+        read.erase(std::remove_if(read.begin(), read.end(),
+                                  [](const QString& path) {
+                                      QString family;
+                                      const QString base = QFileInfo(path).completeBaseName();
+                                      return TakeNaming::LoadTrackSlot(base) >= 0
+                                             && TakeNaming::ClassifyBaseName(base, &family) == TakeNaming::FileKind::None;
+                                  }),
+                   read.end());
         read.sort();
         QCOMPARE(listedTakes.value(id), read);
         for (const QString& name : alone) {
