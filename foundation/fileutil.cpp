@@ -38,11 +38,18 @@ QString BundleFolderName()
 {
     if (!QCoreApplication::instance())
         return QStringLiteral("Nalvo");
-    QDir folder(QCoreApplication::applicationDirPath());
-    do {
-        if (folder.dirName().endsWith(QLatin1String(".app")))
-            return folder.dirName();
-    } while (folder.cdUp());
+    // The program's folder stays where it is while it runs: its bundle is
+    // looked for once, not at every read of a settings file.
+    static const QString bundle = [] {
+        QDir folder(QCoreApplication::applicationDirPath());
+        do {
+            if (folder.dirName().endsWith(QLatin1String(".app")))
+                return folder.dirName();
+        } while (folder.cdUp());
+        return QString();
+    }();
+    if (!bundle.isEmpty())
+        return bundle;
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Nalvo") : name;
 }

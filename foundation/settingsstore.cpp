@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace SettingsStore {
@@ -85,31 +86,50 @@ QString KeptFor(const QString& twin)
     return value;
 }
 
-// The twins of the file's name: the name itself first, then the names
-// given to takes of that name kept since ("<name>~2.idh", ...).
+// The twins of the file's name that stand in the mirror folder: the name
+// itself first, then the names given to takes of that name kept since
+// ("<name>~2.idh", ...). One read of the folder's names: a take's read
+// asks no more of the disk where none stands.
 QStringList TakeTwins(const QString& file)
 {
     const QFileInfo base(MirrorTwinPath(file));
     const QString stem = base.completeBaseName() + QLatin1Char('~');
     const QString suffix = QLatin1Char('.') + base.suffix();
-    QStringList twins{base.absoluteFilePath()};
-    const QDir folder = base.absoluteDir();
-    for (const QString& name : folder.entryList({stem + QLatin1Char('*') + suffix}, QDir::Files, QDir::Name)) {
-        bool number = false;
-        if (name.startsWith(stem) && name.endsWith(suffix)
-            && name.mid(stem.size(), name.size() - stem.size() - suffix.size()).toInt(&number) > 1 && number)
-            twins << folder.absoluteFilePath(name);
+    const QString folderPath = base.absolutePath();
+    QStringList numbered;
+    bool hasBase = false;
+    if (DIR* folder = ::opendir(QFile::encodeName(folderPath).constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            bool number = false;
+            if (name == base.fileName())
+                hasBase = true;
+            else if (name.startsWith(stem) && name.endsWith(suffix)
+                     && name.mid(stem.size(), name.size() - stem.size() - suffix.size()).toInt(&number) > 1 && number)
+                numbered << folderPath + QLatin1Char('/') + name;
+        }
+        ::closedir(folder);
     }
-    return twins;
+    numbered.sort();
+    if (hasBase)
+        numbered.prepend(base.absoluteFilePath());
+    return numbered;
 }
 
 // The twin kept for this take (its record names the file); empty when none.
 QString OwnTwin(const QString& file)
 {
-    const QString kept = KeptForValue(file);
-    for (const QString& twin : TakeTwins(file))
-        if (QFileInfo::exists(twin) && KeptFor(twin) == kept)
+    // The take's record is made only where a twin of its name stands: most
+    // takes have none, and their reads ask no more of the disk.
+    QString kept;
+    for (const QString& twin : TakeTwins(file)) {
+        if (kept.isEmpty())
+            kept = KeptForValue(file);
+        if (KeptFor(twin) == kept)
             return twin;
+    }
     return QString();
 }
 
