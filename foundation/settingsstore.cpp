@@ -119,16 +119,22 @@ QStringList TakeTwins(const QString& file)
 }
 
 // The twin kept for this take (its record names the file); empty when none.
-QString OwnTwin(const QString& file)
+// unrecorded, when given: the twin of its name without a record, if one
+// stands (kept before takes' twins had one). Each twin is read once.
+QString OwnTwin(const QString& file, QString* unrecorded = nullptr)
 {
     // The take's record is made only where a twin of its name stands: most
     // takes have none, and their reads ask no more of the disk.
     QString kept;
+    const QString base = QFileInfo(MirrorTwinPath(file)).absoluteFilePath();
     for (const QString& twin : TakeTwins(file)) {
         if (kept.isEmpty())
             kept = KeptForValue(file);
-        if (KeptFor(twin) == kept)
+        const QString record = KeptFor(twin);
+        if (record == kept)
             return twin;
+        if (unrecorded && record.isEmpty() && twin == base)
+            *unrecorded = twin;
     }
     return QString();
 }
@@ -136,11 +142,9 @@ QString OwnTwin(const QString& file)
 // The twin a take reads: its own, else one of its name without a record.
 QString TwinOfTake(const QString& file)
 {
-    const QString own = OwnTwin(file);
-    if (!own.isEmpty())
-        return own;
-    const QString base = MirrorTwinPath(file);
-    return QFileInfo::exists(base) && KeptFor(base).isEmpty() ? base : QString();
+    QString unrecorded;
+    const QString own = OwnTwin(file, &unrecorded);
+    return own.isEmpty() ? unrecorded : own;
 }
 
 // Where a take without a twin of its own is kept: its name unless a file
