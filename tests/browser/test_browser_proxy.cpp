@@ -270,8 +270,9 @@ private slots:
             QCOMPARE(shown(), QStringList{id});
         }
         // The stranger replaced by a file of the take: judged by what it
-        // holds now, not by what the load found in the file before.
-        if (!beside.listed && !beside.inPlace) {
+        // holds now, not by what the load found in the file before (a
+        // copy held that already).
+        if (!beside.listed && !beside.inPlace && beside.made != fixture::StrangerMade::CopyOfMember) {
             QVERIFY(QFile::remove(day + "/" + beside.stranger));
             QVERIFY(fixture::WriteBytes(day + "/" + beside.stranger, OwnTrackOf(beside)));
             browser.model.refreshItems(day);

@@ -1,6 +1,7 @@
 #include "tests/support/fixturevariants.h"
 
 #include "foundation/filekey.h"
+#include "foundation/takenaming.h"
 #include "tests/support/fixturesamples.h"
 #include "tests/support/riffbytes.h"
 #include "tests/support/riffreader.h"
@@ -361,6 +362,8 @@ const QList<StrangerForm>& StrangerForms()
         cutApart.tracks[3].separator = '#';
         TakeSpec firstAndNinth = take("LEN839", 2, '#', two);
         firstAndNinth.tracks[1].slot = 8;
+        TakeSpec tenthHash = take("LEN856", 10, '_', two);
+        tenthHash.tracks[9].separator = '#';
         TakeSpec emptyApart = take("LEN699", 5, '_', two);
         emptyApart.tracks[4].separator = '-';
         return QList<StrangerForm>{
@@ -420,6 +423,10 @@ const QList<StrangerForm>& StrangerForms()
              -1, 3, true},
             {"a take renamed by hand whose second file is cut short in its head", take("LEN877", 2, '_', two),
              "LEN877_02.WAV", false, StrangerMade::CutMember, false, true, "REC877"},
+            {"another take's file under the letter of a member's track", tenthHash, "LEN856_A.WAV", false,
+             StrangerMade::OtherTake},
+            {"a copy of a member under the letter of its track", take("LEN857", 10, '_', two), "LEN857#A.WAV", false,
+             StrangerMade::CopyOfMember},
             {"a symbolic link to a member in a free slot", take("LEN852", 4, '_', two), "LEN852_05.WAV", true,
              StrangerMade::LinkToMember, false, false, nullptr, 3},
             {"a symbolic link to a member in its other form", take("LEN853", 4, '_', two), "LEN853-02.WAV", true,
@@ -496,8 +503,8 @@ QStringList WriteTakeBesideStranger(const QString& folder, const StrangerForm& f
             || !QFile::link(QDir(folder).absoluteFilePath(QStringLiteral("gone.WAV")), link))
             return QStringList();
     }
-    // The take's track the stranger is named for (slots 0.. in order): its two-digit number.
-    const int track = QFileInfo(form.stranger).completeBaseName().right(2).toInt() - 1;
+    // The take's track the stranger is named for (slots 0.. in order), as the loader reads its name.
+    const int track = TakeNaming::LoadTrackSlot(QFileInfo(form.stranger).completeBaseName());
     ForeignSpec spec;
     spec.channels = 1;
     spec.bext = true;
